@@ -1,0 +1,83 @@
+// Speed of the processor's block routine at 48 kHz, in ns per sample and as a real-time factor.
+#include "processor/MireluneProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double benchmarkSampleRate = 48000.0;
+
+void setPlain (MireluneProcessor& processor, const juce::String& id, float plain)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (plain));
+}
+
+// "All six serial" with every module on and the costliest setting of each.
+void configureHeaviest (MireluneProcessor& processor)
+{
+    setPlain (processor, "patch", 4);
+    for (int i = 0; i < 6; ++i)
+        setPlain (processor, "on" + juce::String (i), 1);
+    setPlain (processor, "verbMode", 1);
+    setPlain (processor, "decay", 8);
+    processor.delay1Modern = false;
+    processor.delay2Modern = false;
+    setPlain (processor, "shortTone", 3);
+    setPlain (processor, "longTone", 3);
+    setPlain (processor, "shortFeedback", 45);
+    setPlain (processor, "longFeedback", 75);
+    setPlain (processor, "filterHPSlope", 2);
+    setPlain (processor, "filterLPSlope", 2);
+    setPlain (processor, "filterHP", 200);
+    setPlain (processor, "filterLP", 8000);
+    setPlain (processor, "filterHPRes", 60);
+    setPlain (processor, "filterLPRes", 60);
+    setPlain (processor, "driveMode", 1);
+    setPlain (processor, "drive", 100);
+    setPlain (processor, "doubleMode", 2);
+    processor.filterModern = true;
+}
+
+void runBlocks (benchmark::State& state, bool heaviest)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int blockSize = static_cast<int> (state.range (0));
+    MireluneProcessor processor;
+    if (heaviest)
+        configureHeaviest (processor);
+    processor.prepareToPlay (benchmarkSampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const double samples = static_cast<double> (state.iterations()) * blockSize;
+    state.SetItemsProcessed (static_cast<int64_t> (samples));
+    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter (samples / benchmarkSampleRate, benchmark::Counter::kIsRate);
+}
+
+void BM_DefaultState (benchmark::State& state)
+{
+    runBlocks (state, false);
+}
+
+void BM_HeaviestConfiguration (benchmark::State& state)
+{
+    runBlocks (state, true);
+}
+} // namespace
+
+BENCHMARK (BM_DefaultState)->Arg (512)->Arg (32)->UseRealTime();
+BENCHMARK (BM_HeaviestConfiguration)->Arg (512)->Arg (32)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/CableMask.h"
+#include "engine/DelayModule.h"
+#include "engine/Distortion.h"
+#include "engine/Doubler.h"
+#include "engine/FilterModule.h"
+#include "engine/ModuleIndex.h"
+#include "engine/Reverb.h"
+#include "engine/RoutingGraph.h"
+#include "processor/ParameterSnapshot.h"
+
+#include <cstdint>
+
+// All DSP state of the plug-in: the routing graph, the six modules, the gain smoothers,
+// the routing fade, the ducker and the bypass. Touched only by the audio thread and by
+// prepareToPlay; only prepareToPlay allocates.
+class EffectEngine
+{
+public:
+    EffectEngine();
+
+    // Sizes every line for the rate, takes a waiting routing at once, clears the signal
+    // state and snaps the smoothers (the bypass and delay-time smoothers keep gliding).
+    // A rate that is not positive and finite keeps the previous preparation.
+    void prepareToPlay (double sampleRate);
+    // Clears signal state: lines, filter states, tails, ducker.
+    void reset();
+    // Block-rate coefficients from a snapshot and the host tempo.
+    void update (const ParameterSnapshot* snapshot, float tempo);
+    // Processes a block in place.
+    void render (float* left, float* right, int numSamples) noexcept;
+
+    // Swaps in the routing tables of currentMask.
+    void applyCableMask() noexcept;
+    bool routeExists (int from, int to, int depth) const noexcept { return ::routeExists (currentMask, from, to, depth); }
+
+    bool isPrepared() const noexcept { return prepared; }
+
+    // Modules, in the order their state is declared.
+    FilterModule filter;
+    DelayModule delays;
+    Doubler doubler;
+    Reverb reverb;
+    Distortion distortion;
+
+    // Routing in force, derived tables, routing waiting for the fade.
+    RoutingTables routing;
+    CableMask currentMask = parallelCableMask();
+    CableMask pendingMask = parallelCableMask();
+    bool maskChangePending = false;
+    float routingFade = 1.0f;
+
+    // Per-module smoothers and tails.
+    float amountSmoothed[moduleCount] = {};
+    float insertSmoothed[moduleCount] = {};
+    float onSmoothed[moduleCount] = {};
+    float levelSmoothed[moduleCount] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    int64_t tailCountdown[moduleCount] = {};
+    int64_t tailLength[moduleCount] = {};
+
+    ParameterSnapshot params;          // the snapshot of the last update, as the engine adjusted it
+    float sampleRate = 48000.0f;
+    float bpm = 120.0f;                // last accepted tempo
+
+    // Global smoothers.
+    float inputGainSmoothed = 1.0f;
+    float outputGainSmoothed = 1.0f;
+    float mixSmoothed = 0.5f;
+    float returnSmoothed = 0.0f;
+    float bypassSmoothed = 0.0f;
+    double delayTimeSmoothed[2] = { 4560.0, 24000.0 };  // samples, read by the delays
+
+    // Ducker.
+    float duckEnvelope = 0.0f;
+    float duckGainSmoothed = 1.0f;
+    float duckAttackCoef = 0.002f;
+    float duckReleaseCoef = 0.0001f;
+
+private:
+    void processModule (float out[2], int module, float inLeft, float inRight) noexcept;
+
+    bool prepared = false;
+};

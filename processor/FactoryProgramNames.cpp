@@ -1,0 +1,27 @@
+#include "processor/FactoryPrograms.h"
+
+const char* const factoryProgramNames[factoryProgramCount] = {
+    "Mirel Plate",
+    "Tape Slap",
+    "Quarter Space",
+    "Wide Support",
+    "Mirel Hall",
+    "Distorted Reverb",
+    "Filtered Doubles",
+    "Delay Bloom + Telephone",
+    "All Six Texture",
+    "Chorus Support",
+    "Mirel Room",
+    "Telephone - Full Wet",
+    "Dark Filter - Full Wet",
+    "Bright Filter - Full Wet",
+    "Driven Room Feed",
+    "Gritty Hall Tail",
+    "Tape Delay",
+    "Tape - Clear",
+    "Tape - Dark",
+    "Tight Support",
+    "Warm Drive",
+    "Crunch Drive",
+    "Fuzz Drive",
+};

@@ -1,0 +1,186 @@
+// Loads the built Mirelune.vst3 through JUCE's VST3 hosting, as a host would.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+
+namespace
+{
+struct LoadedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+juce::File bundlePath()
+{
+    if (auto* overridden = std::getenv ("MIRELUNE_BUNDLE"))
+        return juce::File (overridden);
+    return juce::File (MIRELUNE_BUNDLE_PATH);
+}
+
+LoadedPlugin loadPlugin()
+{
+    LoadedPlugin plugin;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath().getFullPathName());
+    if (found.isEmpty())
+        return plugin;
+
+    plugin.description = *found[0];
+    juce::String error;
+    plugin.instance = format.createInstanceFromDescription (plugin.description, 48000.0, 512, error);
+    return plugin;
+}
+
+class HostHarness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadPlugin();
+        ASSERT_NE (plugin.instance, nullptr) << "could not load " << bundlePath().getFullPathName();
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    LoadedPlugin plugin;
+};
+
+void fillNoise (juce::AudioBuffer<float>& buffer, int seed)
+{
+    juce::Random random (seed);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST_F (HostHarness, ReportsIdentity)
+{
+    const auto& d = plugin.description;
+    EXPECT_EQ (d.name, "Mirelune");
+    EXPECT_EQ (d.manufacturerName, "Quorvane");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (instance().getName(), "Mirelune");
+    EXPECT_FALSE (instance().acceptsMidi());
+    EXPECT_FALSE (instance().producesMidi());
+}
+
+TEST_F (HostHarness, ListsThePluginsParametersFirst)
+{
+    const auto& parameters = instance().getParameters();
+    // The VST3 wrapper adds a bypass switch and a program selector of its own.
+    ASSERT_GE (parameters.size(), 87);
+
+    const char* const expectedNames[] = { "Delay 1 On", "Delay 1 Mix %", "Delay 2 On", "Delay 2 Mix %", "Reverb On" };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (parameters[i]->getName (100), expectedNames[i]);
+
+    EXPECT_EQ (parameters[32]->getName (100), "Patch");
+    EXPECT_EQ (parameters[46]->getName (100), "Bypass");
+    EXPECT_EQ (parameters[49]->getName (100), "Delay 1 legacy character");
+    EXPECT_EQ (parameters[67]->getName (100), "Delay 1 Tone %");
+    EXPECT_EQ (parameters[86]->getName (100), "Doubling Insert (dry/wet + bypass)");
+    EXPECT_EQ (parameters[21]->getText (parameters[21]->getValue(), 10), "2300");
+}
+
+TEST_F (HostHarness, OffersTheFactoryPrograms)
+{
+    ASSERT_EQ (instance().getNumPrograms(), 23);
+    EXPECT_EQ (instance().getProgramName (0), "Mirel Plate");
+    EXPECT_EQ (instance().getProgramName (7), "Delay Bloom + Telephone");
+    EXPECT_EQ (instance().getProgramName (22), "Fuzz Drive");
+}
+
+TEST_F (HostHarness, AcceptsMonoOrStereoInputWithStereoOutputOnly)
+{
+    auto& p = instance();
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+
+    juce::AudioProcessor::BusesLayout monoIn;
+    monoIn.inputBuses.add (juce::AudioChannelSet::mono());
+    monoIn.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.checkBusesLayoutSupported (monoIn));
+
+    juce::AudioProcessor::BusesLayout monoOut;
+    monoOut.inputBuses.add (juce::AudioChannelSet::stereo());
+    monoOut.outputBuses.add (juce::AudioChannelSet::mono());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (monoOut));
+}
+
+TEST_F (HostHarness, ProcessesAudioWithZeroLatency)
+{
+    auto& p = instance();
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_GE (p.getTailLengthSeconds(), 1.0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        fillNoise (buffer, block);
+        p.processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer));
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            energy += static_cast<double> (buffer.getSample (0, i)) * buffer.getSample (0, i);
+    }
+    EXPECT_GT (energy, 0.0);
+    p.releaseResources();
+}
+
+TEST (HostEditor, OpensAndClosesInAWindow)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+    ASSERT_TRUE (plugin.instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1320);
+    EXPECT_EQ (editor->getHeight(), 888);
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_TRUE (editor->isShowing());
+
+    editor->removeFromDesktop();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+namespace
+{
+// A host must survive the X errors that window teardown can raise.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    XSetErrorHandler (ignoreXError);
+    juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
