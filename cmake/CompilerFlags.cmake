@@ -8,4 +8,7 @@ target_link_libraries(mirelune_flags INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(mirelune_flags INTERFACE $<$<CONFIG:Release>:-flto=auto>)
     target_link_libraries(mirelune_flags INTERFACE juce::juce_recommended_lto_flags)
+    # GCC 12 misreads JUCE's listener-list iterators once they are inlined across units.
+    # The same goes for a bounded copy in the VST3 SDK's string code that JUCE compiles in.
+    target_link_options(mirelune_flags INTERFACE -Wno-dangling-pointer -Wno-stringop-overflow)
 endif()

@@ -16,6 +16,9 @@ target_link_libraries(MireluneHostHarness PRIVATE
     GTest::gtest
     X11::X11
     juce::juce_recommended_config_flags)
+# GCC misreads a bounded copy inside the bundled VST3 SDK's string code.
+target_compile_options(MireluneHostHarness PRIVATE -Wno-stringop-overflow)
+target_link_options(MireluneHostHarness PRIVATE -Wno-stringop-overflow)
 add_dependencies(MireluneHostHarness Mirelune_VST3)
 
 add_test(NAME HostHarness.Headless COMMAND MireluneHostHarness --gtest_filter=-HostEditor.*)

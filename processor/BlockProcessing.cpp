@@ -56,8 +56,8 @@ void MireluneProcessor::processBlockBody (juce::AudioBuffer<float>& buffer, bool
     snapshot.bypass = snapshot.bypass || bypassed;
 
     float tempo = 120.0f;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
             if (const auto hostTempo = position->getBpm())
                 tempo = static_cast<float> (*hostTempo);
 

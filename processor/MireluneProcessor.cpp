@@ -1,5 +1,6 @@
 #include "processor/MireluneProcessor.h"
 
+#include "editor/HardwareEditor.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/ParameterLayout.h"
 
@@ -152,5 +153,5 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 juce::AudioProcessorEditor* MireluneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HardwareEditor (*this);
 }

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -145,6 +147,114 @@ TEST_F (HostHarness, ProcessesAudioWithZeroLatency)
     }
     EXPECT_GT (energy, 0.0);
     p.releaseResources();
+}
+
+namespace
+{
+std::vector<float> parameterValues (juce::AudioPluginInstance& p)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 87; ++i)
+        values.push_back (p.getParameters()[i]->getValue());
+    return values;
+}
+
+void setHostParameter (juce::AudioPluginInstance& p, int index, float normalised)
+{
+    auto* parameter = p.getParameters()[index];
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
+// The host's state holds the plug-in's own block, base64 encoded, under "IComponent".
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState,
+                                      const std::function<void (juce::MemoryBlock&)>& edit)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    if (xml == nullptr)
+        return {};
+    auto* component = xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (component->getAllSubText());
+    edit (block);
+    component->deleteAllTextElements();
+    component->addTextElement (block.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+// The plug-in's own state block inside what the host stores.
+std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock hostState;
+    p.getStateInformation (hostState);
+    std::unique_ptr<juce::XmlElement> result;
+    withComponentState (hostState, [&] (juce::MemoryBlock& block)
+                        { result = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())); });
+    return result;
+}
+} // namespace
+
+TEST_F (HostHarness, RestoresItsStateThroughTheHost)
+{
+    setHostParameter (instance(), 42, 0.8f);  // mix
+    setHostParameter (instance(), 21, 0.25f); // decay
+    setHostParameter (instance(), 0, 1.0f);   // Delay 1 on
+    const auto expected = parameterValues (instance());
+
+    juce::MemoryBlock state;
+    instance().getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+
+    auto other = loadPlugin();
+    ASSERT_NE (other.instance, nullptr);
+    other.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto restored = parameterValues (*other.instance);
+    for (int i = 0; i < 87; ++i)
+        EXPECT_NEAR (restored[static_cast<size_t> (i)], expected[static_cast<size_t> (i)], 1e-6f) << i;
+}
+
+TEST_F (HostHarness, IgnoresACorruptStateAsAWhole)
+{
+    setHostParameter (instance(), 42, 0.8f);
+    juce::MemoryBlock state;
+    instance().getStateInformation (state);
+
+    setHostParameter (instance(), 42, 0.2f);
+    setHostParameter (instance(), 43, 0.6f);
+    const auto before = parameterValues (instance());
+
+    const auto corrupt = withComponentState (state, [] (juce::MemoryBlock& block)
+                                             {
+                                                 ASSERT_GT (block.getSize(), 4u);
+                                                 EXPECT_EQ (juce::String (static_cast<const char*> (block.getData()), 4), "VC2!");
+                                                 static_cast<char*> (block.getData())[0] = 'X';
+                                             });
+    ASSERT_GT (corrupt.getSize(), 0u);
+    instance().setStateInformation (corrupt.getData(), static_cast<int> (corrupt.getSize()));
+    EXPECT_EQ (parameterValues (instance()), before);
+}
+
+TEST_F (HostHarness, LoadsAProgramFromTheHostsList)
+{
+    instance().setCurrentProgram (4); // "Mirel Hall"
+    EXPECT_EQ (instance().getCurrentProgram(), 4);
+
+    // The wrapper applies the program inside its own parameter callback, so the host's cached
+    // values lag; what the plug-in now holds shows in the state it hands the host.
+    const auto state = pluginState (instance());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("program"), 4);
+    const auto value = [&] (const char* id) { return state->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+    EXPECT_NEAR (value ("decay"), 4.4, 1e-5);
+    EXPECT_EQ (value ("verbMode"), 1.0);
+    EXPECT_EQ (value ("hpf"), 160.0);
 }
 
 TEST (HostEditor, OpensAndClosesInAWindow)

@@ -155,7 +155,9 @@ TEST (ParameterLayout, HasEveryParameterInCreationOrder)
         EXPECT_NEAR (processor.parameters.getRawParameterValue (id)->load(), e.defaultValue, 1e-4f);
 
         if (e.kind == Kind::floating)
+        {
             EXPECT_FLOAT_EQ (range.interval, id == "decay" ? 0.001f : 1.0f);
+        }
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
         {

@@ -1,0 +1,204 @@
+#include "editor/HardwareMenu.h"
+
+#include <algorithm>
+
+namespace
+{
+// Colours of the overlay (ARGB).
+constexpr juce::uint32 dimmingColour = 0x2e000000;
+constexpr juce::uint32 panelColour = 0xff202426;
+constexpr juce::uint32 titleColour = 0xffeef0e9;
+constexpr juce::uint32 buttonDownColour = 0xff40494b;
+constexpr juce::uint32 buttonHighlightColour = 0xff343c3f;
+constexpr juce::uint32 buttonColour = 0xff252b2e;
+constexpr juce::uint32 buttonTextColour = 0xffe6e9e5;
+
+// Layout constants, editor pixels.
+constexpr int edgeMargin = 6; // panel keeps this far inside the editor
+constexpr int minimumRowHeight = 24;
+constexpr int maximumRowHeight = 34;
+constexpr int listPanelWidth = 240;
+constexpr int libraryPanelWidth = 600;
+constexpr int anchorGap = 12;            // list panel hangs this far below the pointer
+constexpr int libraryHeaderHeight = 112; // title row, first button row and the gap under it
+constexpr int libraryFirstRowTop = 48;
+constexpr int libraryFirstRowHeight = 32;
+constexpr int libraryColumnsTop = 100;
+
+constexpr float panelCorner = 6.0f;
+constexpr float buttonCorner = 3.0f;
+constexpr float titleHeight = 18.0f;
+constexpr float buttonTextHeight = 14.0f;
+
+// JUCE's default typeface at a height; JUCE 8 builds fonts through FontOptions.
+juce::Font defaultTypefaceFont (float height, int styleFlags)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+#else
+    return juce::Font (height, styleFlags);
+#endif
+}
+
+int countShownItems (const juce::PopupMenu& menu)
+{
+    int count = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+        if (it.getItem().itemID > 0)
+            ++count;
+    return count;
+}
+
+// Moves a panel edge inside [margin, limit - size - margin], the lower bound winning.
+int keepInside (int position, int size, int limit)
+{
+    if (position < edgeMargin)
+        return edgeMargin;
+    return std::min (position, limit - size - edgeMargin);
+}
+} // namespace
+
+const juce::String HardwareMenu::tickPrefix = juce::String::fromUTF8 ("\xe2\x9c\x93 ");
+
+//==============================================================================
+void HardwareMenu::CleanLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto colour = shouldDrawButtonAsDown ? buttonDownColour
+                        : shouldDrawButtonAsHighlighted ? buttonHighlightColour
+                                                        : buttonColour;
+    g.setColour (juce::Colour (colour));
+    g.fillRoundedRectangle (button.getLocalBounds().toFloat(), buttonCorner);
+}
+
+void HardwareMenu::CleanLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setColour (juce::Colour (buttonTextColour));
+    g.setFont (defaultTypefaceFont (buttonTextHeight, juce::Font::plain));
+    g.drawText (button.getButtonText(),
+                juce::Rectangle<int> (12, 0, std::max (0, button.getWidth() - 24), std::max (0, button.getHeight())),
+                juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+HardwareMenu::~HardwareMenu()
+{
+    // Buttons must never see `look` destroyed under them.
+    for (auto* button : buttons)
+        button->setLookAndFeel (nullptr);
+    deleteButtons();
+}
+
+void HardwareMenu::deleteButtons()
+{
+    for (auto* button : buttons)
+        delete button;
+    buttons.clear();
+}
+
+void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& menu, juce::Point<int> anchor,
+                             std::function<void (int)> callback, bool library)
+{
+    libraryLayout = library;
+    deleteButtons();
+
+    const int parentWidth = parent.getWidth();
+    const int parentHeight = parent.getHeight();
+    parent.addAndMakeVisible (this);
+    setBounds (0, 0, parentWidth, parentHeight);
+
+    const int itemCount = countShownItems (menu);
+    const int rowHeight =
+        juce::jlimit (minimumRowHeight, maximumRowHeight, (parentHeight - 12) / std::max (itemCount, 1));
+
+    const int width = std::min (parentWidth - 12, library ? libraryPanelWidth : listPanelWidth);
+    const int libraryRows = itemCount > 3 ? (itemCount - 2) / 2 : 0;
+    const int height = library ? libraryHeaderHeight + libraryRows * rowHeight : itemCount * rowHeight + 12;
+
+    int x = keepInside (anchor.x - width / 2, width, parentWidth);
+    int y = keepInside (anchor.y + anchorGap, height, parentHeight);
+    if (library)
+    {
+        x = (parentWidth - width) / 2;
+        y = (parentHeight - height) / 2;
+    }
+    panelBounds = { x, y, width, height };
+
+    const int thirdWidth = (width - 24) / 3;
+    const int halfWidth = (width - 24) / 2;
+    int j = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.itemID <= 0)
+            continue;
+
+        auto* button = new juce::TextButton (item.isTicked ? tickPrefix + item.text : item.text);
+        button->setName (item.text);
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+        button->setLookAndFeel (&look);
+
+        if (! library)
+            button->setBounds (x + 6, y + 6 + j * rowHeight, width - 12, rowHeight - 1);
+        else if (j < 3)
+            button->setBounds (x + 12 + j * thirdWidth, y + libraryFirstRowTop, thirdWidth - 6, libraryFirstRowHeight);
+        else
+            button->setBounds (x + 12 + ((j - 3) % 2) * halfWidth, y + libraryColumnsTop + ((j - 3) / 2) * rowHeight,
+                               halfWidth - 6, rowHeight - 3);
+
+        button->onClick = [this, callback, itemID = item.itemID] { menuButtonClicked (callback, itemID); };
+        addAndMakeVisible (button);
+        buttons.push_back (button);
+        ++j;
+    }
+
+    toFront (true);
+    setWantsKeyboardFocus (true);
+    if (isShowing()) // focus can only go to a component on screen
+        grabKeyboardFocus();
+    repaint();
+}
+
+void HardwareMenu::menuButtonClicked (const std::function<void (int)>& callback, int itemID)
+{
+    setVisible (false);
+    if (callback)
+        callback (itemID);
+}
+
+void HardwareMenu::mouseDown (const juce::MouseEvent&)
+{
+    // Presses on item buttons go to the buttons; anything reaching here missed them.
+    setVisible (false);
+}
+
+bool HardwareMenu::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown()
+        && ! modifiers.isAltDown())
+    {
+        setVisible (false);
+        return true;
+    }
+    return false;
+}
+
+void HardwareMenu::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (dimmingColour));
+
+    g.setColour (juce::Colour (panelColour));
+    g.fillRoundedRectangle (panelBounds.toFloat(), panelCorner);
+
+    if (libraryLayout)
+    {
+        g.setColour (juce::Colour (titleColour));
+        g.setFont (defaultTypefaceFont (titleHeight, juce::Font::bold));
+        g.drawText ("PRESETS",
+                    juce::Rectangle<int> (panelBounds.getX() + 16, panelBounds.getY(),
+                                          std::max (0, panelBounds.getWidth() - 32), 48),
+                    juce::Justification::centredLeft, true);
+    }
+}

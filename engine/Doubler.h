@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "processor/ParameterSnapshot.h"
+
+#include <cmath>
+#include <cstdint>
+
+// Two short delay lines, one per channel, whose read positions swing around their base
+// times with a shared slow LFO (left on the sine, right on the cosine). Wet output only.
+class Doubler
+{
+public:
+    // Sizes both lines for 80 ms plus headroom and zeroes them (allocates).
+    void prepare (float sampleRate);
+    // Clears the lines and restarts the base times; the LFO keeps turning.
+    void reset();
+    // Block rate: LFO step and tail length.
+    void update (const ParameterSnapshot& params, float sampleRate);
+
+    // One LFO step: a rotation of the phasor, renormalised every 4096 samples.
+    void advanceLfo() noexcept
+    {
+        const float s = lfoPhasor[0];
+        const float c = lfoPhasor[1];
+        float sNext = lfoIncrement[0] * c + lfoIncrement[1] * s;
+        float cNext = c * lfoIncrement[1] - lfoIncrement[0] * s;
+        if (lfoRenormCounter == 4095)
+        {
+            lfoRenormCounter = 0;
+            const float scale = 1.0f / std::sqrt (sNext * sNext + cNext * cNext);
+            sNext *= scale;
+            cNext *= scale;
+        }
+        else
+        {
+            ++lfoRenormCounter;
+        }
+        lfoPhasor[0] = sNext;
+        lfoPhasor[1] = cNext;
+    }
+
+    // The frame skipped the doubler (tail ran out): the next run jumps to the parameter times.
+    void markIdle() noexcept { doublerTimesPrimed = false; }
+
+    void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
+                  float sampleRate) noexcept;
+
+    int64_t tailLength = 0; // samples, 0.1 s
+
+    DelayLine doublerLines[2];                   // left, right
+    float lfoPhasor[2] = {0.0f, 1.0f};           // sine, cosine of the LFO phase
+    float lfoIncrement[2] = {0.0f, 1.0f};        // sine, cosine of the per-sample step
+    int lfoRenormCounter = 0;                    // samples since the last renormalisation
+    bool doublerTimesPrimed = false;             // false: next sample jumps to the parameters
+    float doublerMsSmoothed[2] = {16.0f, 21.0f}; // base times, ms
+};

@@ -1,0 +1,422 @@
+#include "engine/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float twoPi = 6.2831853071795864769f;
+
+constexpr float reverbLineLengths[Reverb::lineCount] = { 953.0f, 1361.0f, 1699.0f, 1999.0f, 2377.0f, 2683.0f, 3083.0f, 3469.0f,
+                                                         3889.0f, 4253.0f, 4651.0f, 5059.0f, 5471.0f, 5881.0f, 6301.0f, 6749.0f };
+constexpr float reverbShortLengths[Reverb::lineCount] = { 113.0f, 157.0f, 199.0f, 241.0f, 283.0f, 331.0f, 373.0f, 419.0f,
+                                                          461.0f, 503.0f, 547.0f, 587.0f, 631.0f, 659.0f, 691.0f, 719.0f };
+constexpr float reverbDiffuserMs[2 * Reverb::diffuserStageCount] = { 3.7f, 8.3f, 13.7f, 22.3f, 4.9f, 9.7f, 17.3f, 27.7f };
+
+constexpr float earlyTapMsLeft[Reverb::earlyTapCount] = { 4.824f, 7.848f, 11.304f, 15.192001f, 19.944002f, 24.696001f,
+                                                          30.312f, 36.648003f, 44.136f, 53.208004f, 63.576004f, 74.232f };
+constexpr float earlyTapMsRight[Reverb::earlyTapCount] = { 5.9760003f, 9.864f, 13.896f, 17.784f, 22.392002f, 28.008001f,
+                                                           34.056f, 41.112f, 49.176003f, 58.824f, 69.624f, 80.856f };
+constexpr float earlyReflectionGains[Reverb::earlyTapCount] = { 0.33f, 0.28f, -0.24f, 0.22f, 0.19f, -0.17f,
+                                                                0.15f, 0.13f, -0.11f, 0.095f, 0.08f, -0.065f };
+
+// Output taps of the network: line k adds with a minus sign to the left sum when bit 0
+// of k is set, to the right sum when bit 1 is set.
+constexpr float lateTapLeft[Reverb::lineCount] = { 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f,
+                                                   0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f };
+constexpr float lateTapRight[Reverb::lineCount] = { 0.25f, 0.25f, -0.25f, -0.25f, 0.25f, 0.25f, -0.25f, -0.25f,
+                                                    0.25f, 0.25f, -0.25f, -0.25f, 0.25f, 0.25f, -0.25f, -0.25f };
+
+struct ReverbEnvironment
+{
+    float lowDecayScale;
+    float highDecayScale;
+    float lowCrossoverHz;
+    float highCrossoverHz;
+    float size;              // scales the line delays
+    float earlyLevel;
+    float diffuserGain;
+    float diffuserTimeScale;
+    float shelfGainDb;
+    float shelfCornerHz;
+};
+
+constexpr int hallEnvironment = 1;
+
+constexpr ReverbEnvironment reverbEnvironmentTable[3] = {
+    { 1.12f, 0.71392f, 160.746f, 2823.71f, 0.416f, 0.15578f, 0.7f, 0.9f, 2.74086f, 3266.3f },  // Room
+    { 1.716f, 0.792f, 283.5f, 2640.0f, 1.25f, 0.45f, 0.55f, 1.6f, -12.0f, 4500.0f },           // Hall
+    { 0.924f, 0.64f, 150.255f, 4452.0f, 0.65f, 0.318f, 0.7f, 0.9f, -11.75f, 3384.0f },         // Plate
+};
+
+constexpr int renormInterval = 4096;
+
+int nearest (float x) noexcept
+{
+    return static_cast<int> (std::lround (x));
+}
+
+// The per-sample reads below are inlined copies of DelayLine's reads; the integer delays
+// arrive already clamped to 1 .. N - 1 by update.
+int clampToLine (int delaySamples, const DelayLine& line) noexcept
+{
+    return std::max (1, std::min (delaySamples, line.size() - 1));
+}
+
+inline float readClamped (const DelayLine& line, int clampedDelay) noexcept
+{
+    int p = line.writeIndex - clampedDelay;
+    if (p < 0)
+        p += line.size();
+    return line.buffer[static_cast<size_t> (p)];
+}
+
+inline float readInterpolated (const DelayLine& line, float delaySamples) noexcept
+{
+    const int n = line.size();
+    float d = delaySamples;
+    if (d > static_cast<float> (n - 2))
+        d = static_cast<float> (n - 2);
+    else if (! (d >= 1.0f))
+        d = 1.0f;
+
+    double p = static_cast<double> (line.writeIndex) - static_cast<double> (d);
+    if (p < 0.0)
+        p += n;
+
+    const int i = static_cast<int> (p);
+    const float frac = static_cast<float> (p - i);
+    const int j = (i + 1 == n) ? 0 : i + 1;
+    const float a = line.buffer[static_cast<size_t> (i)];
+    return a + (line.buffer[static_cast<size_t> (j)] - a) * frac;
+}
+
+// One stage of the 16-point Walsh-Hadamard transform; a constant span lets the compiler
+// unroll and vectorise it.
+template <int span>
+inline void butterflies (float* f) noexcept
+{
+    for (int block = 0; block < Reverb::lineCount; block += 2 * span)
+        for (int i = block; i < block + span; ++i)
+        {
+            const float a = f[i];
+            const float b = f[i + span];
+            f[i] = a + b;
+            f[i + span] = a - b;
+        }
+}
+
+inline float diffuse (DelayLine& line, int clampedDelay, float x, float g) noexcept
+{
+    const float d = readClamped (line, clampedDelay);
+    const float y = d - g * x;
+    line.write (x + g * y);
+    return y;
+}
+} // namespace
+
+void Reverb::prepare (float sampleRate)
+{
+    // Line sizes: products in single precision, truncated toward zero.
+    const int predelayLength = 4 + static_cast<int> (sampleRate * 0.351f);
+    const int shortLength = 4 + static_cast<int> (sampleRate * 0.015f);
+    const int diffuserLength = 4 + static_cast<int> (sampleRate * 0.06f);
+
+    for (auto& line : reverbPredelay)
+        line.prepare (predelayLength);
+    for (auto& line : reverbShortLines)
+        line.prepare (shortLength);
+    for (int i = 0; i < lineCount; ++i)
+        reverbLines[i].prepare (24 + static_cast<int> (reverbLineLengths[i] * sampleRate / 48000.0f * 1.35f));
+    for (auto& chain : reverbDiffusers)
+        for (auto& line : chain.stages)
+            line.prepare (diffuserLength);
+
+    // Successive modulators start 2.3999631 rad apart and run at 0.071 .. 0.2765 Hz.
+    for (int j = 0; j < lineCount; ++j)
+    {
+        const float start = static_cast<float> (j) * 2.3999631f;
+        reverbModSin[j] = std::sin (start);
+        reverbModCos[j] = std::cos (start);
+        const float step = (static_cast<float> (j) * 0.0137f + 0.071f) * twoPi / sampleRate;
+        reverbModIncSin[j] = std::sin (step);
+        reverbModIncCos[j] = std::cos (step);
+    }
+    reverbModRenormCounter = 0;
+
+    // Delays of an earlier update stay inside the new lines until the next update.
+    clampReads();
+}
+
+void Reverb::reset() noexcept
+{
+    for (auto& line : reverbPredelay)
+        line.clear();
+    for (auto& line : reverbShortLines)
+        line.clear();
+    for (auto& line : reverbLines)
+        line.clear();
+    for (auto& chain : reverbDiffusers)
+        for (auto& line : chain.stages)
+            line.clear();
+
+    std::fill (std::begin (reverbLowState), std::end (reverbLowState), 0.0f);
+    std::fill (std::begin (reverbHighState), std::end (reverbHighState), 0.0f);
+    for (auto& stage : reverbShelf)
+        stage.clearState();
+    reverbToneLow = reverbToneMid = reverbToneHigh = FloatPair {};
+    reverbHpfState = reverbLpfState = FloatPair {};
+}
+
+void Reverb::update (ParameterSnapshot& params, float sampleRate) noexcept
+{
+    environment = std::clamp (params.verbMode, 0, 2);
+    params.verbMode = environment;
+    const ReverbEnvironment& env = reverbEnvironmentTable[environment];
+    const bool hall = environment == hallEnvironment;
+    params.reverbLowDecayScale = env.lowDecayScale;
+    params.reverbHighDecayScale = env.highDecayScale;
+    params.reverbLowCrossoverHz = env.lowCrossoverHz;
+    params.reverbHighCrossoverHz = env.highCrossoverHz;
+
+    const float decay = params.decaySeconds;
+    tailLength = static_cast<int64_t> ((std::max (params.reverbLowDecayScale, 1.0f) * decay * 2.0f + 1.0f) * sampleRate);
+
+    reverbToneLowCoef = onePoleCoefficient (180.0f, sampleRate);
+    reverbToneMidCoef = onePoleCoefficient (750.0f, sampleRate);
+    reverbToneHighCoef = onePoleCoefficient (6500.0f, sampleRate);
+
+    // RBJ high shelf. Its corner is limited to 0.45 x sampleRate like every other corner:
+    // above Nyquist the sine turns negative and the poles leave the unit circle.
+    {
+        const float A = std::pow (10.0f, env.shelfGainDb / 40.0f);
+        const float corner = std::min (env.shelfCornerHz, 0.45f * sampleRate);
+        const float w = twoPi * corner / sampleRate;
+        const float cosW = std::cos (w);
+        const float alpha = std::sin (w) * 0.70710677f;
+        const float twoSqrtAAlpha = 2.0f * std::sqrt (A) * alpha;
+        const float a0 = (A + 1.0f) - (A - 1.0f) * cosW + twoSqrtAAlpha;
+        for (auto& stage : reverbShelf)
+        {
+            stage.b0 = A * ((A + 1.0f) + (A - 1.0f) * cosW + twoSqrtAAlpha) / a0;
+            stage.b1 = -2.0f * A * ((A - 1.0f) + (A + 1.0f) * cosW) / a0;
+            stage.b2 = A * ((A + 1.0f) + (A - 1.0f) * cosW - twoSqrtAAlpha) / a0;
+            stage.a1 = 2.0f * ((A - 1.0f) - (A + 1.0f) * cosW) / a0;
+            stage.a2 = ((A + 1.0f) - (A - 1.0f) * cosW - twoSqrtAAlpha) / a0;
+        }
+    }
+
+    reverbHpfCoef = onePoleCoefficient (params.reverbHpfHz, sampleRate);
+    reverbLpfCoef = onePoleCoefficient (params.reverbLpfHz, sampleRate);
+
+    reverbLowCrossoverCoef = onePoleCoefficient (params.reverbLowCrossoverHz, sampleRate);
+    reverbHighCrossoverCoef = onePoleCoefficient (params.reverbHighCrossoverHz, sampleRate);
+    earlyLevel = env.earlyLevel;
+    lateLevel = 1.1f;
+    reverbModDepth = sampleRate * 3.5f / 48000.0f;
+
+    // Each band loses 60 dB over its own decay time: ln (10^-3) per loop of T samples.
+    for (int i = 0; i < lineCount; ++i)
+    {
+        reverbLineDelaySamples[i] = reverbLineLengths[i] * sampleRate / 48000.0f * env.size;
+        reverbShortDelaySamples[i] = nearest (reverbShortLengths[i] * sampleRate / 48000.0f);
+        const float loopSamples = reverbLineDelaySamples[i] + (hall ? 0.0f : static_cast<float> (reverbShortDelaySamples[i]));
+        const float k = loopSamples / sampleRate * -6.907755f;
+        reverbLowGain[i] = std::exp (k / (params.reverbLowDecayScale * decay));
+        reverbMidGain[i] = std::exp (k / decay);
+        reverbHighGain[i] = std::exp (k / (params.reverbHighDecayScale * decay));
+    }
+
+    for (int s = 0; s < 2 * diffuserStageCount; ++s)
+        reverbDiffuserDelay[s] = nearest (reverbDiffuserMs[s] * sampleRate * 0.001f * env.diffuserTimeScale);
+    reverbDiffuserGain = env.diffuserGain;
+
+    const float predelayMs = params.predelayMs;
+    reverbPredelaySamples = nearest (predelayMs * 0.001f * sampleRate);
+    for (int j = 0; j < earlyTapCount; ++j)
+    {
+        earlyTapsLeft[j] = nearest ((earlyTapMsLeft[j] + predelayMs + 5.2f) * sampleRate * 0.001f);
+        earlyTapsRight[j] = nearest ((earlyTapMsRight[j] + predelayMs + 0.5f) * sampleRate * 0.001f);
+    }
+
+    clampReads();
+}
+
+void Reverb::clampReads() noexcept
+{
+    predelayRead[0] = clampToLine (reverbPredelaySamples, reverbPredelay[0]);
+    predelayRead[1] = clampToLine (reverbPredelaySamples, reverbPredelay[1]);
+    for (int j = 0; j < earlyTapCount; ++j)
+    {
+        earlyReadLeft[j] = clampToLine (earlyTapsLeft[j], reverbPredelay[0]);
+        earlyReadRight[j] = clampToLine (earlyTapsRight[j], reverbPredelay[1]);
+    }
+    for (int s = 0; s < 2 * diffuserStageCount; ++s)
+        diffuserRead[s] = clampToLine (reverbDiffuserDelay[s], reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount]);
+    for (int i = 0; i < lineCount; ++i)
+    {
+        lineRead[i] = clampToLine (static_cast<int> (reverbLineDelaySamples[i]), reverbLines[i]);
+        shortRead[i] = clampToLine (reverbShortDelaySamples[i], reverbShortLines[i]);
+    }
+}
+
+void Reverb::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
+{
+    const bool hall = environment == hallEnvironment;
+
+    // Predelay: read before the write; below 0.021 ms the line is skipped altogether.
+    float pL = readClamped (reverbPredelay[0], predelayRead[0]);
+    float pR = readClamped (reverbPredelay[1], predelayRead[1]);
+    reverbPredelay[0].write (inLeft);
+    reverbPredelay[1].write (inRight);
+    if (params.predelayMs < 0.021f)
+    {
+        pL = inLeft;
+        pR = inRight;
+    }
+
+    // Early reflections, read after the write, with a little cross-feed.
+    float earlyL = 0.0f;
+    float earlyR = 0.0f;
+    for (int j = 0; j < earlyTapCount; ++j)
+    {
+        const float a = readClamped (reverbPredelay[0], earlyReadLeft[j]);
+        const float b = readClamped (reverbPredelay[1], earlyReadRight[j]);
+        const float g = earlyReflectionGains[j];
+        earlyL += g * (a + 0.28f * b);
+        earlyR += g * (b + 0.28f * a);
+    }
+
+    // Input diffusion.
+    const float g = reverbDiffuserGain;
+    float dL = pL;
+    float dR = pR;
+    for (int s = 0; s < diffuserStageCount; ++s)
+    {
+        dL = diffuse (reverbDiffusers[0].stages[s], diffuserRead[s], dL, g);
+        dR = diffuse (reverbDiffusers[1].stages[s], diffuserRead[diffuserStageCount + s], dR, g);
+    }
+
+    // Line reads.
+    float v[lineCount];
+    if (hall)
+    {
+        for (int k = 0; k < lineCount; ++k)
+        {
+            const float s = reverbModSin[k];
+            const float c = reverbModCos[k];
+            const float s1 = s * reverbModIncCos[k] + c * reverbModIncSin[k];
+            const float c1 = c * reverbModIncCos[k] - s * reverbModIncSin[k];
+            reverbModSin[k] = s1;
+            reverbModCos[k] = c1;
+            v[k] = readInterpolated (reverbLines[k], s1 * reverbModDepth + reverbLineDelaySamples[k]);
+        }
+    }
+    else
+    {
+        for (int k = 0; k < lineCount; ++k)
+        {
+            const float u = readClamped (reverbLines[k], lineRead[k]);
+            const float d = readClamped (reverbShortLines[k], shortRead[k]);
+            const float y = d - 0.5f * u;
+            reverbShortLines[k].write (u + 0.5f * y);
+            v[k] = y;
+        }
+    }
+
+    // Three-band decay per line.
+    float f[lineCount];
+    const float lowCoef = reverbLowCrossoverCoef;
+    const float highCoef = reverbHighCrossoverCoef;
+    for (int k = 0; k < lineCount; ++k)
+    {
+        const float x = v[k];
+        const float lo = reverbLowState[k] += (x - reverbLowState[k]) * lowCoef;
+        const float hi = reverbHighState[k] += (x - reverbHighState[k]) * highCoef;
+        const float mid = reverbMidGain[k];
+        f[k] = mid * x + (reverbLowGain[k] - mid) * lo + (reverbHighGain[k] - mid) * (x - hi);
+    }
+
+    float lateL = 0.0f;
+    float lateR = 0.0f;
+    for (int k = 0; k < lineCount; ++k)
+    {
+        lateL += lateTapLeft[k] * f[k];
+        lateR += lateTapRight[k] * f[k];
+    }
+
+    if (hall)
+    {
+        if (reverbModRenormCounter == renormInterval - 1)
+        {
+            reverbModRenormCounter = 0;
+            for (int k = 0; k < lineCount; ++k)
+            {
+                const float s = reverbModSin[k];
+                const float c = reverbModCos[k];
+                const float scale = 1.0f / std::sqrt (s * s + c * c);
+                reverbModSin[k] = s * scale;
+                reverbModCos[k] = c * scale;
+            }
+        }
+        else
+        {
+            ++reverbModRenormCounter;
+        }
+    }
+
+    // Unnormalised Walsh-Hadamard mix; the 0.25 on the write makes it orthogonal.
+    butterflies<1> (f);
+    butterflies<2> (f);
+    butterflies<4> (f);
+    butterflies<8> (f);
+
+    // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
+    const float injection[4] = { 0.1767767f * (dL + dR),
+                                 0.1767767f * (-dL + dR),
+                                 0.1767767f * (dL - dR),
+                                 0.1767767f * (-dL - dR) };
+    for (int i = 0; i < lineCount; ++i)
+        reverbLines[i].write (0.25f * f[i] + injection[(i >> 2) & 3]);
+
+    // Output tone.
+    float eL, eR;
+    if (hall)
+    {
+        const float lowL = reverbToneLow.left += (lateL - reverbToneLow.left) * reverbToneLowCoef;
+        const float midL = reverbToneMid.left += (lateL - reverbToneMid.left) * reverbToneMidCoef;
+        const float lowR = reverbToneLow.right += (lateR - reverbToneLow.right) * reverbToneLowCoef;
+        const float midR = reverbToneMid.right += (lateR - reverbToneMid.right) * reverbToneMidCoef;
+        eL = reverbShelf[0].process (lateL - 0.32f * (midL - lowL));
+        eR = reverbShelf[1].process (lateR - 0.32f * (midR - lowR));
+    }
+    else
+    {
+        const float hiL = reverbToneHigh.left += (lateL - reverbToneHigh.left) * reverbToneHighCoef;
+        const float hiR = reverbToneHigh.right += (lateR - reverbToneHigh.right) * reverbToneHighCoef;
+        eL = 0.75f * lateL + 0.25f * hiL;
+        eR = 0.75f * lateR + 0.25f * hiR;
+    }
+
+    const float mL = lateLevel * eL + earlyLevel * earlyL;
+    const float mR = lateLevel * eR + earlyLevel * earlyR;
+
+    // User high-pass then low-pass.
+    reverbHpfState.left += (mL - reverbHpfState.left) * reverbHpfCoef;
+    reverbHpfState.right += (mR - reverbHpfState.right) * reverbHpfCoef;
+    const float hL = mL - reverbHpfState.left;
+    const float hR = mR - reverbHpfState.right;
+    reverbLpfState.left += (hL - reverbLpfState.left) * reverbLpfCoef;
+    reverbLpfState.right += (hR - reverbLpfState.right) * reverbLpfCoef;
+
+    if (hall)
+    {
+        out[0] = reverbLpfState.left;
+        out[1] = reverbLpfState.right;
+    }
+    else
+    {
+        out[0] = reverbShelf[0].process (reverbLpfState.left);
+        out[1] = reverbShelf[1].process (reverbLpfState.right);
+    }
+}

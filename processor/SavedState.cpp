@@ -1,0 +1,245 @@
+#include "processor/MireluneProcessor.h"
+
+#include "processor/FactoryPrograms.h"
+#include "processor/LegacyDelayMapping.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// The block's layout and the tree's own root properties.
+constexpr int currentSchema = 2;
+constexpr int headerSizeBytes = 8;
+const uint8_t stateMagic[4] = {0x56, 0x43, 0x32, 0x21};
+const char* const stateType = "MIRELUNE_STATE";
+const char* const paramType = "PARAM";
+const char* const idProperty = "id";
+const char* const valueProperty = "value";
+const char* const schemaProperty = "schema";
+const char* const filterModernProperty = "filterModern";
+const char* const delay1ModernProperty = "delay1Modern";
+const char* const delay2ModernProperty = "delay2Modern";
+const char* const programProperty = "program";
+
+// A double outside the float range becomes an infinity instead of an undefined conversion.
+float toFloat (double value) noexcept
+{
+    if (std::isnan (value))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (value > static_cast<double> (std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (value < -static_cast<double> (std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float> (value);
+}
+
+juce::String childId (const juce::ValueTree& child) { return child.getProperty (idProperty).toString(); }
+
+// A child without a value counts as 0.
+float childValue (const juce::ValueTree& child)
+{
+    return toFloat (static_cast<double> (child.getProperty (valueProperty, 0.0)));
+}
+
+juce::ValueTree findChild (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto child = tree.getChild (i);
+        if (childId (child) == parameterId)
+            return child;
+    }
+    return {};
+}
+
+bool hasChild (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    return findChild (tree, parameterId).isValid();
+}
+
+// The loaded tree's value for a parameter, or the parameter's plain default when the tree lacks it.
+float getStateParamValue (const juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree,
+                          const juce::String& parameterId)
+{
+    const auto child = findChild (tree, parameterId);
+    if (child.isValid())
+        return childValue (child);
+
+    auto* parameter = parameters.getParameter (parameterId);
+    jassert (parameter != nullptr);
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+}
+
+void setStateParamValue (juce::ValueTree& tree, const juce::String& parameterId, float value)
+{
+    auto child = findChild (tree, parameterId);
+    if (!child.isValid())
+    {
+        child = juce::ValueTree (paramType);
+        child.setProperty (idProperty, parameterId, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    child.setProperty (valueProperty, static_cast<double> (value), nullptr);
+}
+
+// Every child must name a parameter and carry a finite value inside that parameter's range.
+bool childrenAreValid (const juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        const auto child = tree.getChild (i);
+        auto* parameter = parameters.getParameter (childId (child));
+        if (parameter == nullptr)
+            return false;
+
+        const float value = childValue (child);
+        const auto& range = parameter->getNormalisableRange();
+        if (!std::isfinite (value) || value < range.start || value > range.end)
+            return false;
+    }
+    return true;
+}
+
+// Older blocks describe each delay by the legacy short or long family only.
+void migrateLegacyDelay (const juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree, int n)
+{
+    const auto settings =
+        mapLegacyDelay (n, [&] (const char* id) { return getStateParamValue (parameters, tree, id); });
+    const auto prefix = "delay" + juce::String (n);
+
+    setStateParamValue (tree, prefix + "Flavor", settings.flavor);
+    setStateParamValue (tree, prefix + "Legacy", settings.legacy);
+    setStateParamValue (tree, prefix + "Mode", settings.mode);
+    setStateParamValue (tree, prefix + "Ms", settings.ms);
+    setStateParamValue (tree, prefix + "Division", settings.division);
+    setStateParamValue (tree, prefix + "Feel", settings.feel);
+    setStateParamValue (tree, prefix + "Spatial", settings.spatial);
+    setStateParamValue (tree, prefix + "Feedback", settings.feedback);
+    setStateParamValue (tree, prefix + "Feed", settings.feed);
+}
+
+// Writes a parameter's value (or its default) back so that a missing child is created.
+void fillIn (const juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree,
+             const juce::String& parameterId)
+{
+    setStateParamValue (tree, parameterId, getStateParamValue (parameters, tree, parameterId));
+}
+} // namespace
+
+void MireluneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto copy = parameters.copyState();
+    copy.setProperty (schemaProperty, currentSchema, nullptr);
+    copy.setProperty (filterModernProperty, filterModern.load (std::memory_order_relaxed), nullptr);
+    copy.setProperty (delay1ModernProperty, delay1Modern.load (std::memory_order_relaxed), nullptr);
+    copy.setProperty (delay2ModernProperty, delay2Modern.load (std::memory_order_relaxed), nullptr);
+    copy.setProperty (programProperty, currentProgram, nullptr);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MireluneProcessor::setStateInformation (const void* data, int sizeInBytes) { restoreState (data, sizeInBytes); }
+
+MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    // Every test comes before the first change, so a refused block leaves everything as it was.
+    if (data == nullptr || sizeInBytes <= headerSizeBytes)
+        return StateResult::ignored;
+
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (std::memcmp (bytes, stateMagic, sizeof (stateMagic)) != 0)
+        return StateResult::ignored;
+
+    const uint32_t lengthWord = static_cast<uint32_t> (bytes[4]) | static_cast<uint32_t> (bytes[5]) << 8
+                                | static_cast<uint32_t> (bytes[6]) << 16 | static_cast<uint32_t> (bytes[7]) << 24;
+    int32_t textLength = 0;
+    std::memcpy (&textLength, &lengthWord, sizeof (textLength));
+    if (textLength <= 0)
+        return StateResult::ignored;
+
+    // The text is read from a terminated copy so that a malformed sequence at the end of the
+    // data cannot be decoded past it.
+    const auto textBytes = static_cast<size_t> (juce::jmin (textLength, sizeInBytes - headerSizeBytes));
+    juce::HeapBlock<char> textCopy (textBytes + 1, true);
+    std::memcpy (textCopy.get(), bytes + headerSizeBytes, textBytes);
+    const juce::String text (juce::CharPointer_UTF8 (textCopy.get()),
+                             juce::CharPointer_UTF8 (textCopy.get() + textBytes));
+
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return StateResult::ignored;
+
+    if (!xml->getTagName().equalsIgnoreCase (stateType))
+        return StateResult::ignored;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+    if (!loaded.isValid())
+        return StateResult::ignored;
+
+    const int schema = static_cast<int> (loaded.getProperty (schemaProperty, 0));
+    if (schema != 1 && schema != 2)
+        return StateResult::ignored;
+
+    if (!childrenAreValid (parameters, loaded))
+        return StateResult::ignored;
+
+    if (schema == 1)
+    {
+        migrateLegacyDelay (parameters, loaded, 1);
+        migrateLegacyDelay (parameters, loaded, 2);
+    }
+
+    for (int i = 0; i < 6; ++i)
+        fillIn (parameters, loaded, "level" + juce::String (i));
+    for (int i : {0, 1, 2, 5})
+        fillIn (parameters, loaded, "insert" + juce::String (i));
+
+    // Blocks from before the doubler times had the voice times fixed by the doubling character.
+    if (!hasChild (loaded, "doubleLeftMs"))
+        setStateParamValue (loaded, "doubleLeftMs",
+                            getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 16.0f : 23.0f);
+    if (!hasChild (loaded, "doubleRightMs"))
+        setStateParamValue (loaded, "doubleRightMs",
+                            getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 21.0f : 28.0f);
+
+    // Blocks from before the modern filter keep running the legacy one.
+    const bool hadModernFilter = hasChild (loaded, "filterHP");
+    for (auto* id : {"filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope"})
+        fillIn (parameters, loaded, id);
+
+    fillIn (parameters, loaded, "delay1Tone");
+    fillIn (parameters, loaded, "delay2Tone");
+
+    loaded.setProperty (schemaProperty, currentSchema, nullptr);
+
+    currentProgram =
+        juce::jlimit (0, factoryProgramCount - 1, static_cast<int> (loaded.getProperty (programProperty, 0)));
+
+    // The parameter tree gives a parameter that has no child its default; one the block does not
+    // mention keeps its value instead, so it gets a child holding that value.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (!hasChild (loaded, ranged->paramID))
+                setStateParamValue (
+                    loaded, ranged->paramID,
+                    parameters.getRawParameterValue (ranged->paramID)->load (std::memory_order_relaxed));
+
+    // The listener callbacks that the replacement triggers must not set the flags again.
+    restoringState.store (true, std::memory_order_seq_cst);
+    parameters.replaceState (loaded);
+
+    // The flags change only after every parameter has its new value.
+    delay1Modern.store (schema == 1 ? false : static_cast<bool> (loaded.getProperty (delay1ModernProperty, true)),
+                        std::memory_order_seq_cst);
+    delay2Modern.store (schema == 1 ? false : static_cast<bool> (loaded.getProperty (delay2ModernProperty, true)),
+                        std::memory_order_seq_cst);
+    filterModern.store (hadModernFilter && static_cast<bool> (loaded.getProperty (filterModernProperty, true)),
+                        std::memory_order_seq_cst);
+    restoringState.store (false, std::memory_order_seq_cst);
+
+    return StateResult::accepted;
+}
