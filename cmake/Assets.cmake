@@ -19,8 +19,7 @@ target_link_libraries(MireluneArtGenerator PRIVATE
     MireluneEngine
     juce::juce_graphics
     juce::juce_gui_basics
-    juce::juce_recommended_warning_flags
-    juce::juce_recommended_config_flags)
+    mirelune_flags)
 
 # Every image the generator writes, named so that the embedded names come out as the editor
 # looks them up ("cable-0-1.png" -> cable01_png).

@@ -15,10 +15,7 @@ target_link_libraries(MireluneHostHarness PRIVATE
     juce::juce_audio_processors
     GTest::gtest
     X11::X11
-    juce::juce_recommended_config_flags)
-# GCC misreads a bounded copy inside the bundled VST3 SDK's string code.
-target_compile_options(MireluneHostHarness PRIVATE -Wno-stringop-overflow)
-target_link_options(MireluneHostHarness PRIVATE -Wno-stringop-overflow)
+    mirelune_flags)
 add_dependencies(MireluneHostHarness Mirelune_VST3)
 
 add_test(NAME HostHarness.Headless COMMAND MireluneHostHarness --gtest_filter=-HostEditor.*)
