@@ -1,4 +1,5 @@
 // Speed of the processor's block routine at 48 kHz, in ns per sample and as a real-time factor.
+#include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -6,12 +7,6 @@
 namespace
 {
 constexpr double benchmarkSampleRate = 48000.0;
-
-void setPlain (MireluneProcessor& processor, const juce::String& id, float plain)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
 
 // "All six serial" with every module on and the costliest setting of each.
 void configureHeaviest (MireluneProcessor& processor)
@@ -48,14 +43,21 @@ void runBlocks (benchmark::State& state, bool heaviest)
         configureHeaviest (processor);
     processor.prepareToPlay (benchmarkSampleRate, blockSize);
 
+    // A few seconds of noise, copied in block by block so that making it costs nothing here.
+    juce::AudioBuffer<float> noise (2, 1 << 17);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (1);
+    int position = 0;
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
+            buffer.copyFrom (c, 0, noise, c, position, blockSize);
+        position = (position + blockSize) % (noise.getNumSamples() - blockSize);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

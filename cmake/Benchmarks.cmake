@@ -3,5 +3,9 @@ find_package(benchmark REQUIRED)
 
 add_executable(MireluneBenchmarks "${PROJECT_SOURCE_DIR}/bench/ProcessorBenchmarks.cpp")
 target_link_libraries(MireluneBenchmarks PRIVATE Mirelune MireluneEngine benchmark::benchmark)
-target_include_directories(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>)
+target_include_directories(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES> "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+
+# Each module on its own: plain C++, no JUCE.
+add_executable(MireluneModuleBenchmarks "${PROJECT_SOURCE_DIR}/bench/ModuleBenchmarks.cpp")
+target_link_libraries(MireluneModuleBenchmarks PRIVATE MireluneEngine benchmark::benchmark benchmark::benchmark_main mirelune_flags)

@@ -1,6 +1,8 @@
 # A small VST3 host that loads the built bundle from disk and checks what a host sees.
 juce_add_console_app(MireluneHostHarness PRODUCT_NAME "MireluneHostHarness")
 target_sources(MireluneHostHarness PRIVATE "${PROJECT_SOURCE_DIR}/tests/host/HostHarnessTests.cpp")
+# The factory test reads the module's class descriptions through the VST3 interfaces JUCE bundles.
+target_include_directories(MireluneHostHarness SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 set(MIRELUNE_BUNDLE_PATH "${CMAKE_BINARY_DIR}/Mirelune_artefacts/$<CONFIG>/VST3/Mirelune.vst3")
 target_compile_definitions(MireluneHostHarness PRIVATE
     JUCE_PLUGINHOST_VST3=1

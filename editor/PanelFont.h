@@ -16,3 +16,13 @@ inline juce::Font makePanelFont (const juce::Typeface::Ptr& typeface, float heig
     return font;
 #endif
 }
+
+/** The width of a text in a panel font; JUCE 8 measures through GlyphArrangement instead. */
+inline float panelStringWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}

@@ -2,32 +2,16 @@
 
 #include "engine/ModuleIndex.h"
 
-bool isValidCableMask (const CableMask& mask) noexcept
+bool orderModules (const CableMask& mask, int order[6]) noexcept
 {
-    if (mask[7] != 0)
-        return false;
-
-    if (mask[inputNode] >= 64)
-        return false;
-
+    // Cables from the input do not count toward a module's in-degree.
     int inDegree[moduleCount] = {};
-    for (int i = 0; i <= inputNode; ++i)
-    {
-        if (mask.hasCable (i, inputNode))
-            return false;
-
+    for (int i = 0; i < moduleCount; ++i)
         for (int j = 0; j < moduleCount; ++j)
-        {
-            if (! mask.hasCable (i, j))
-                continue;
-            if (j == i)
-                return false;
-            if (i < moduleCount)
+            if (mask.hasCable (i, j))
                 ++inDegree[j];
-        }
-    }
 
-    // Kahn's elimination: a pass that finds no free module means the rest holds a cycle.
+    bool acyclic = true;
     bool taken[moduleCount] = {};
     for (int pass = 0; pass < moduleCount; ++pass)
     {
@@ -37,15 +21,41 @@ bool isValidCableMask (const CableMask& mask) noexcept
                 next = m;
 
         if (next < 0)
-            return false;
+        {
+            acyclic = false;
+            for (int m = 0; m < moduleCount && next < 0; ++m)
+                if (! taken[m])
+                    next = m;
+        }
 
+        order[pass] = next;
         taken[next] = true;
         for (int j = 0; j < moduleCount; ++j)
             if (mask.hasCable (next, j))
                 --inDegree[j];
     }
 
-    return true;
+    return acyclic;
+}
+
+bool isValidCableMask (const CableMask& mask) noexcept
+{
+    if (mask[7] != 0)
+        return false;
+
+    if (mask[inputNode] >= 64)
+        return false;
+
+    for (int i = 0; i <= inputNode; ++i)
+    {
+        if (mask.hasCable (i, inputNode))
+            return false;
+        if (i < moduleCount && mask.hasCable (i, i))
+            return false;
+    }
+
+    int order[moduleCount];
+    return orderModules (mask, order);
 }
 
 CableMask parallelCableMask() noexcept

@@ -31,6 +31,11 @@ CableMask parallelCableMask() noexcept;
 // Input -> Filter -> Distortion -> Delay 1 -> Delay 2 -> Reverb -> Doubling -> Output.
 CableMask serialCableMask() noexcept;
 
+// Orders the six modules so that every module comes after the modules cabled into it, taking
+// the lowest-numbered free module first; false when the modules hold a cycle (the order is
+// then filled up with the remaining modules in index order).
+bool orderModules (const CableMask& mask, int order[6]) noexcept;
+
 // The fixed routing of a "patch" value; "Custom cables" (5) and unknown values give the parallel mask.
 CableMask patchToCableMask (int patch) noexcept;
 

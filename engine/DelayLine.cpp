@@ -14,26 +14,6 @@ void DelayLine::clear() noexcept
     writeIndex = 0;
 }
 
-float DelayLine::readInterpolated (float delaySamples) const noexcept
-{
-    const int n = size();
-    float d = delaySamples;
-    if (d > static_cast<float> (n - 2))
-        d = static_cast<float> (n - 2);
-    else if (! (d >= 1.0f)) // also catches NaN
-        d = 1.0f;
-
-    double p = static_cast<double> (writeIndex) - static_cast<double> (d);
-    if (p < 0.0)
-        p += n;
-
-    const int i = static_cast<int> (p);
-    const float frac = static_cast<float> (p - i);
-    const int j = (i + 1 == n) ? 0 : i + 1;
-    const float a = buffer[static_cast<size_t> (i)];
-    return a + (buffer[static_cast<size_t> (j)] - a) * frac;
-}
-
 float DelayLine::readInteger (int delaySamples) const noexcept
 {
     const int n = size();

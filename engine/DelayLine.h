@@ -17,8 +17,45 @@ struct DelayLine
 
     int size() const noexcept { return static_cast<int> (buffer.size()); }
 
+    // Where an interpolated read of delaySamples falls: samples i and j = i + 1 (wrapped),
+    // weighted by frac. Lines of equal size and write position share it.
+    struct ReadPosition
+    {
+        int i;
+        int j;
+        float frac;
+    };
+
+    ReadPosition readPosition (float delaySamples) const noexcept
+    {
+        return readPosition (delaySamples, size(), static_cast<float> (size() - 2));
+    }
+
+    // The same for a caller that keeps the size n and the longest read n - 2 at hand.
+    ReadPosition readPosition (float delaySamples, int n, float longestRead) const noexcept
+    {
+        float d = delaySamples;
+        if (d > longestRead)
+            d = longestRead;
+        else if (! (d >= 1.0f)) // also catches NaN
+            d = 1.0f;
+
+        double p = static_cast<double> (writeIndex) - static_cast<double> (d);
+        if (p < 0.0)
+            p += n;
+
+        const int i = static_cast<int> (p);
+        return {i, (i + 1 == n) ? 0 : i + 1, static_cast<float> (p - i)};
+    }
+
+    float readAt (const ReadPosition& r) const noexcept
+    {
+        const float a = buffer[static_cast<size_t> (r.i)];
+        return a + (buffer[static_cast<size_t> (r.j)] - a) * r.frac;
+    }
+
     // Linear interpolation, delay clamped to 1 .. N - 2.
-    float readInterpolated (float delaySamples) const noexcept;
+    float readInterpolated (float delaySamples) const noexcept { return readAt (readPosition (delaySamples)); }
     // Integer read, delay clamped to 1 .. N - 1.
     float readInteger (int delaySamples) const noexcept;
 

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr float stereoOffsetSeconds = 0.007f; // Stereo reads the right channel this much later
 constexpr float tailPaddingSeconds = 0.1f;
 constexpr float maxDelaySeconds = 18.0f;
 
@@ -65,6 +64,8 @@ int64_t tailFor (float repeats, float period, float delaySamples, bool pingPong,
 void DelayModule::prepare (float sampleRate)
 {
     const int length = lineLength (sampleRate, 18.1f);
+    lineSamples = length;
+    longestRead = static_cast<float> (length - 2);
     for (auto& line : delayLines)
     {
         line.left.prepare (length);
@@ -166,65 +167,4 @@ void DelayModule::updateFeedbackFilters (float sampleRate)
 {
     delayFeedbackLpCoef = onePoleCoefficient (5200.0f, sampleRate);
     delayFeedbackHpCoef = onePoleCoefficient (150.0f, sampleRate);
-}
-
-void DelayModule::process (int m, float out[2], float inLeft, float inRight, double delaySamples,
-                           const ParameterSnapshot& params, float sampleRate) noexcept
-{
-    StereoDelayLine& line = delayLines[m];
-    const int spatial = params.delaySettingsValid ? params.delay[m].spatial : -1;
-    const int v = m == 0 ? params.shortTone : params.longTone;
-    const float fb = m == 0 ? params.shortFeedback : params.longFeedback;
-
-    const float d = static_cast<float> (delaySamples);
-    const float rightDelay = spatial == 0 ? d + stereoOffsetSeconds * sampleRate : d;
-    float rL = line.left.readInterpolated (d);
-    float rR = line.right.readInterpolated (rightDelay);
-
-    if (v <= 0)
-    {
-        // "Original": each channel loops on itself through a high-pass and a low-pass;
-        // Delay 1's low-pass is set darker.
-        FloatPair& hp = delayFeedbackHp[m];
-        FloatPair& lp = delayFeedbackLp[m];
-        const float lpCoef = m == 0 ? delayFeedbackLpCoef * 0.72f : delayFeedbackLpCoef;
-
-        hp.left += (rL - hp.left) * delayFeedbackHpCoef;
-        hp.right += (rR - hp.right) * delayFeedbackHpCoef;
-        const float hL = rL - hp.left;
-        const float hR = rR - hp.right;
-        lp.left += (hL - lp.left) * lpCoef;
-        lp.right += (hR - lp.right) * lpCoef;
-
-        line.left.write (inLeft + fb * lp.left);
-        line.right.write (inRight + fb * lp.right);
-        out[0] = rL;
-        out[1] = rR;
-        return;
-    }
-
-    if (spatial == 2)
-    {
-        const float x = (inLeft + inRight) / 2.0f;
-        const float r = (rL + rR) / 2.0f;
-        inLeft = inRight = x;
-        rL = rR = r;
-    }
-
-    DelayVoicingFilter& chain = voicing[m];
-    const bool pingPong = params.delaySettingsValid ? spatial == 1 : v == 3;
-    if (pingPong)
-    {
-        // Both inputs enter on the left; the right line just carries the left echo across.
-        line.left.write (chain.processSample (0, inLeft + inRight + fb * rR));
-        line.right.write (rL);
-    }
-    else
-    {
-        line.left.write (chain.processSample (0, inLeft + fb * rL));
-        line.right.write (chain.processSample (1, inRight + fb * rR));
-    }
-
-    out[0] = chain.outputGain * rL;
-    out[1] = chain.outputGain * rR;
 }

@@ -66,13 +66,13 @@ Coefficients lowPass (float cornerHz, float sampleRate) noexcept
     return {b0, (1.0f - cosW) / a0, b0, -2.0f * cosW / a0, (1.0f - alpha) / a0};
 }
 
-void assign (FloatBiquad& stage, const Coefficients& c) noexcept
+void assign (VoicingStageLanes& stage, int channel, const Coefficients& c) noexcept
 {
-    stage.b0 = c.b0;
-    stage.b1 = c.b1;
-    stage.b2 = c.b2;
-    stage.a1 = c.a1;
-    stage.a2 = c.a2;
+    stage.b0[channel] = c.b0;
+    stage.b1[channel] = c.b1;
+    stage.b2[channel] = c.b2;
+    stage.a1[channel] = c.a1;
+    stage.a2[channel] = c.a2;
 }
 } // namespace
 
@@ -94,6 +94,7 @@ void DelayVoicingFilter::design (int voicing, float sampleRate, float tonePercen
     stageCount = voicing == 3 ? 7 : 4;
     outputGain = row.outputGain;
     drive = row.drive;
+    driveLanes[0] = driveLanes[1] = drive;
 
     float shelfDb = row.shelfGainDb;
     float lowPassHz = row.lowPassHz;
@@ -128,16 +129,16 @@ void DelayVoicingFilter::design (int voicing, float sampleRate, float tonePercen
     const Coefficients lp = lowPass (lowPassHz, sampleRate);
     const float inputScale = row.inputGain * compensation;
 
-    for (auto& channel : stages)
+    for (int channel = 0; channel < 2; ++channel)
     {
-        assign (channel[0], hp);
-        channel[0].b0 *= inputScale;
-        channel[0].b1 *= inputScale;
-        channel[0].b2 *= inputScale;
-        assign (channel[1], pk);
-        assign (channel[2], hs);
+        assign (stages[0], channel, hp);
+        stages[0].b0[channel] *= inputScale;
+        stages[0].b1[channel] *= inputScale;
+        stages[0].b2[channel] *= inputScale;
+        assign (stages[1], channel, pk);
+        assign (stages[2], channel, hs);
         for (int k = 3; k < stageCount; ++k)
-            assign (channel[k], lp);
+            assign (stages[k], channel, lp);
     }
 
     if (restart)
@@ -146,7 +147,21 @@ void DelayVoicingFilter::design (int voicing, float sampleRate, float tonePercen
 
 void DelayVoicingFilter::clearState() noexcept
 {
-    for (auto& channel : stages)
-        for (auto& stage : channel)
-            stage.clearState();
+    for (auto& stage : stages)
+        for (int c = 0; c < 4; ++c)
+            stage.z1[c] = stage.z2[c] = 0.0f;
+}
+
+FloatBiquad DelayVoicingFilter::stage (int channel, int k) const noexcept
+{
+    const VoicingStageLanes& s = stages[k];
+    FloatBiquad b;
+    b.b0 = s.b0[channel];
+    b.b1 = s.b1[channel];
+    b.b2 = s.b2[channel];
+    b.a1 = s.a1[channel];
+    b.a2 = s.a2[channel];
+    b.z1 = s.z1[channel];
+    b.z2 = s.z2[channel];
+    return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FilterStates.h"
+#include "engine/Lanes.h"
 
 #include <cmath>
 
@@ -32,6 +33,19 @@ inline constexpr DelayVoicingRow delayVoicingTable[3] = {
     {204.55269f, 0.45f, 5000.0f, 1.7843451f, -14.034885f, 10000.0f, 3.0f, 4073.2432f, 0.81255656f, 1.0987878f, 2.8f, 7},
 };
 
+// One stage of both channels side by side: lane 0 left, lane 1 right; lanes 2 and 3 are idle
+// (pass-through, zero state) so that one four-lane operation runs the stage for both channels.
+struct alignas (16) VoicingStageLanes
+{
+    float b0[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float b1[4] = {};
+    float b2[4] = {};
+    float a1[4] = {};
+    float a2[4] = {};
+    float z1[4] = {};
+    float z2[4] = {};
+};
+
 // The filter chain of a voiced delay's feedback loop, per channel: high-pass, peak and high
 // shelf, a soft saturation, then one or four identical low-pass stages.
 class DelayVoicingFilter
@@ -41,26 +55,80 @@ public:
     // a new tone alone keeps them so a tone sweep does not click.
     void design (int voicing, float sampleRate, float tonePercent);
 
+    // One sample of one channel (0 left, 1 right).
     float processSample (int channel, float x) noexcept
     {
-        FloatBiquad* row = stages[channel];
-        float y = row[0].process (x);
-        y = row[1].process (y);
-        y = row[2].process (y);
-        const float driven = drive * y;
-        y = driven / std::sqrt (driven * driven + 1.0f) / drive;
-        for (int k = 3; k < stageCount; ++k)
-            y = row[k].process (y);
-        return y;
+        return stageCount == 7 ? processOne<7> (channel, x) : processOne<4> (channel, x);
+    }
+
+    // One sample of both channels at once; the same arithmetic as processSample (0, xL)
+    // followed by processSample (1, xR).
+    void processPair (float& left, float& right) noexcept
+    {
+        if (stageCount == 7)
+            processBoth<7> (left, right);
+        else
+            processBoth<4> (left, right);
     }
 
     void clearState() noexcept;
 
-    FloatBiquad stages[2][7]; // row 0 left, row 1 right
-    int cachedVoicing = -1;   // -1 never matches, so the first design always runs
+    // Stage k of one channel as a single biquad.
+    FloatBiquad stage (int channel, int k) const noexcept;
+
+    VoicingStageLanes stages[7]; // both channels of each stage
+    int cachedVoicing = -1;      // -1 never matches, so the first design always runs
     float cachedSampleRate = 0.0f;
     float cachedTone = -1.0f; // percent
     float outputGain = 1.0f;  // linear gain on the reads of a voiced delay
     float drive = 1.0f;
     int stageCount = 4;
+    // drive for both channels; the idle lanes carry 0 and a drive of 1, so they stay finite.
+    alignas (16) float driveLanes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+private:
+    static float runStage (VoicingStageLanes& s, int c, float x) noexcept
+    {
+        const float y = s.b0[c] * x + s.z1[c];
+        s.z1[c] = s.b1[c] * x - s.a1[c] * y + s.z2[c];
+        s.z2[c] = s.b2[c] * x - s.a2[c] * y;
+        return y;
+    }
+
+    static FloatLanes runStage (VoicingStageLanes& s, FloatLanes x) noexcept
+    {
+        const FloatLanes y = FloatLanes::load (s.b0) * x + FloatLanes::load (s.z1);
+        (FloatLanes::load (s.b1) * x - FloatLanes::load (s.a1) * y + FloatLanes::load (s.z2)).store (s.z1);
+        (FloatLanes::load (s.b2) * x - FloatLanes::load (s.a2) * y).store (s.z2);
+        return y;
+    }
+
+    // Stage counts as template arguments so that the chains unroll completely.
+    template <int Count>
+    float processOne (int c, float x) noexcept
+    {
+        float y = runStage (stages[0], c, x);
+        y = runStage (stages[1], c, y);
+        y = runStage (stages[2], c, y);
+        const float driven = drive * y;
+        y = driven / std::sqrt (driven * driven + 1.0f) / drive;
+        for (int k = 3; k < Count; ++k)
+            y = runStage (stages[k], c, y);
+        return y;
+    }
+
+    template <int Count>
+    void processBoth (float& left, float& right) noexcept
+    {
+        FloatLanes y = runStage (stages[0], FloatLanes::set (left, right, 0.0f, 0.0f));
+        y = runStage (stages[1], y);
+        y = runStage (stages[2], y);
+        const FloatLanes d = FloatLanes::load (driveLanes);
+        const FloatLanes driven = d * y;
+        y = driven / sqrt (driven * driven + FloatLanes::set (1.0f, 1.0f, 1.0f, 1.0f)) / d;
+        for (int k = 3; k < Count; ++k)
+            y = runStage (stages[k], y);
+        left = y.first();
+        right = y.second();
+    }
 };

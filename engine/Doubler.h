@@ -43,8 +43,11 @@ public:
     // The frame skipped the doubler (tail ran out): the next run jumps to the parameter times.
     void markIdle() noexcept { doublerTimesPrimed = false; }
 
+    // One stereo sample (defined below so that the engine's sample loop can inline it).
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
                   float sampleRate) noexcept;
+
+    static constexpr float baseTimeGlide = 0.001f; // per sample, about 21 ms at 48 kHz
 
     int64_t tailLength = 0; // samples, 0.1 s
 
@@ -55,3 +58,37 @@ public:
     bool doublerTimesPrimed = false;             // false: next sample jumps to the parameters
     float doublerMsSmoothed[2] = {16.0f, 21.0f}; // base times, ms
 };
+
+inline void Doubler::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
+                       float sampleRate) noexcept
+{
+    const int mode = params.doubleMode;
+    const float depthMs = params.spread * (mode == 0 ? 1.5f : (mode == 1 ? 5.0f : 7.0f));
+
+    float baseLeftMs, baseRightMs;
+    if (params.doublerTimesValid)
+    {
+        if (!doublerTimesPrimed)
+        {
+            doublerMsSmoothed[0] = params.doubleLeftMs;
+            doublerMsSmoothed[1] = params.doubleRightMs;
+            doublerTimesPrimed = true;
+        }
+        doublerMsSmoothed[0] += (params.doubleLeftMs - doublerMsSmoothed[0]) * baseTimeGlide;
+        doublerMsSmoothed[1] += (params.doubleRightMs - doublerMsSmoothed[1]) * baseTimeGlide;
+        baseLeftMs = doublerMsSmoothed[0];
+        baseRightMs = doublerMsSmoothed[1];
+    }
+    else
+    {
+        baseLeftMs = mode == 0 ? 16.0f : 23.0f;
+        baseRightMs = mode == 0 ? 21.0f : 28.0f;
+    }
+
+    const float left = doublerLines[0].readInterpolated ((lfoPhasor[0] * depthMs + baseLeftMs) * sampleRate * 0.001f);
+    const float right = doublerLines[1].readInterpolated ((lfoPhasor[1] * depthMs + baseRightMs) * sampleRate * 0.001f);
+    doublerLines[0].write (inLeft);
+    doublerLines[1].write (inRight);
+    out[0] = left;
+    out[1] = right;
+}

@@ -29,7 +29,7 @@ public:
     // Block-rate coefficients from a snapshot and the host tempo.
     void update (const ParameterSnapshot* snapshot, float tempo);
     // Processes a block in place.
-    void render (float* left, float* right, int numSamples) noexcept;
+    void render (float* __restrict left, float* __restrict right, int numSamples) noexcept;
 
     // Swaps in the routing tables of currentMask.
     void applyCableMask() noexcept;
@@ -78,7 +78,7 @@ public:
     float duckReleaseCoef = 0.0001f;
 
 private:
-    void processModule (float out[2], int module, float inLeft, float inRight) noexcept;
+    void processModule (float out[2], int module, float inLeft, float inRight, double delaySamples) noexcept;
 
     bool prepared = false;
 };

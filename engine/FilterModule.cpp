@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr int toneMode = 0;
-constexpr int telephoneMode = 2;
-} // namespace
-
 void FilterModule::prepare (float sampleRate)
 {
     filter.prepare (static_cast<double> (sampleRate));
@@ -92,42 +86,4 @@ void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, i
     filter.design (params.filterHpSlope, params.filterLpSlope,
                    filterParamsSmoothed[0], filterParamsSmoothed[1], filterParamsSmoothed[2], filterParamsSmoothed[3]);
     filterActiveLastBlock = true;
-}
-
-void FilterModule::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
-{
-    if (params.filterModern)
-    {
-        // On but not connected the block step did not run: design once for the targets.
-        if (! filterSmoothingPrimed)
-        {
-            filter.reset();
-            primeModern (params);
-            filter.design (params.filterHpSlope, params.filterLpSlope,
-                           filterParamsSmoothed[0], filterParamsSmoothed[1], filterParamsSmoothed[2], filterParamsSmoothed[3]);
-        }
-        filterActiveLastBlock = true;
-        out[0] = static_cast<float> (filter.processSample (0, static_cast<double> (inLeft)));
-        out[1] = static_cast<float> (filter.processSample (1, static_cast<double> (inRight)));
-        return;
-    }
-
-    const float lowCoef = legacyLowCornerCoef;
-    const float loL = legacyLowState.left += (inLeft - legacyLowState.left) * lowCoef;
-    const float loR = legacyLowState.right += (inRight - legacyLowState.right) * lowCoef;
-
-    if (params.filterMode == toneMode)
-    {
-        // Tilt around the corner: positive shape brightens, negative darkens.
-        out[0] = (inLeft - 2.0f * loL) * legacyTilt + inLeft;
-        out[1] = (inRight - 2.0f * loR) * legacyTilt + inRight;
-        return;
-    }
-
-    const float highCoef = legacyHighCornerCoef;
-    const float hiL = legacyHighState.left += ((inLeft - loL) - legacyHighState.left) * highCoef;
-    const float hiR = legacyHighState.right += ((inRight - loR) - legacyHighState.right) * highCoef;
-    const float gain = params.filterMode == telephoneMode ? 2.0f : 1.7f;
-    out[0] = gain * hiL;
-    out[1] = gain * hiR;
 }

@@ -18,8 +18,12 @@ public:
     // Before each block: smooths the modern filter's corners and resonances and designs it.
     // Active only when the modern form is chosen and the module is on and connected.
     void blockStep (const ParameterSnapshot& params, bool connected, int numSamples, float sampleRate) noexcept;
-    // One stereo sample through the form chosen by params.filterModern.
+    // One stereo sample through the form chosen by params.filterModern (defined below so that
+    // the engine's sample loop can inline it).
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
+
+    static constexpr int toneMode = 0;
+    static constexpr int telephoneMode = 2;
 
     // Modern filter and its block smoothing.
     ModernFilter filter;
@@ -39,3 +43,44 @@ public:
 private:
     void primeModern (const ParameterSnapshot& params) noexcept;
 };
+
+inline void FilterModule::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
+{
+    if (params.filterModern)
+    {
+        // On but not connected the block step did not run: design once for the targets.
+        if (! filterSmoothingPrimed)
+        {
+            filter.reset();
+            primeModern (params);
+            filter.design (params.filterHpSlope, params.filterLpSlope,
+                           filterParamsSmoothed[0], filterParamsSmoothed[1], filterParamsSmoothed[2], filterParamsSmoothed[3]);
+        }
+        filterActiveLastBlock = true;
+        double left = static_cast<double> (inLeft);
+        double right = static_cast<double> (inRight);
+        filter.processStereo (left, right);
+        out[0] = static_cast<float> (left);
+        out[1] = static_cast<float> (right);
+        return;
+    }
+
+    const float lowCoef = legacyLowCornerCoef;
+    const float loL = legacyLowState.left += (inLeft - legacyLowState.left) * lowCoef;
+    const float loR = legacyLowState.right += (inRight - legacyLowState.right) * lowCoef;
+
+    if (params.filterMode == toneMode)
+    {
+        // Tilt around the corner: positive shape brightens, negative darkens.
+        out[0] = (inLeft - 2.0f * loL) * legacyTilt + inLeft;
+        out[1] = (inRight - 2.0f * loR) * legacyTilt + inRight;
+        return;
+    }
+
+    const float highCoef = legacyHighCornerCoef;
+    const float hiL = legacyHighState.left += ((inLeft - loL) - legacyHighState.left) * highCoef;
+    const float hiR = legacyHighState.right += ((inRight - loR) - legacyHighState.right) * highCoef;
+    const float gain = params.filterMode == telephoneMode ? 2.0f : 1.7f;
+    out[0] = gain * hiL;
+    out[1] = gain * hiR;
+}

@@ -87,6 +87,8 @@ void ModernFilter::designSection (int section, double cornerHz, double resonance
         }
         row[3] = -2.0 * cosW / a0;
         row[4] = (1.0 - alpha) / a0;
+        for (int k = 0; k < 5; ++k)
+            laneCoefficients[4 * section + i][k][0] = laneCoefficients[4 * section + i][k][1] = row[k];
     }
 }
 
@@ -104,7 +106,7 @@ void ModernFilter::updateSlope (int section, int slope) noexcept
     if (need > s.activeStages)
         for (int c = 0; c < 2; ++c)
             for (int i = s.activeStages; i < need; ++i)
-                state[c][4 * section + i][0] = state[c][4 * section + i][1] = 0.0;
+                state[4 * section + i][0][c] = state[4 * section + i][1][c] = 0.0;
 
     s.activeStages = need;
     if (k != s.slopeIndex)
@@ -116,9 +118,9 @@ void ModernFilter::updateSlope (int section, int slope) noexcept
 
 void ModernFilter::reset() noexcept
 {
-    for (auto& channel : state)
-        for (auto& stage : channel)
-            stage[0] = stage[1] = 0.0;
+    for (auto& stage : state)
+        for (auto& z : stage)
+            z[0] = z[1] = 0.0;
 
     for (ModernFilterSection* s : { &hp, &lp })
     {
@@ -137,10 +139,10 @@ double ModernFilter::processSection (int channel, int section, double x) noexcep
     for (int i = 0; i < s.activeStages; ++i)
     {
         const double* c = coefficients[4 * section + i];
-        double* z = state[channel][4 * section + i];
-        const double y = c[0] * x + z[0];
-        z[0] = c[1] * x - c[3] * y + z[1];
-        z[1] = c[2] * x - c[4] * y;
+        double (&z)[2][2] = state[4 * section + i];
+        const double y = c[0] * x + z[0][channel];
+        z[0][channel] = c[1] * x - c[3] * y + z[1][channel];
+        z[1][channel] = c[2] * x - c[4] * y;
         x = y;
         if (i == 0)
             taps[0] = y;
@@ -155,13 +157,26 @@ double ModernFilter::processSection (int channel, int section, double x) noexcep
     return taps[s.slopeIndex];
 }
 
-double ModernFilter::softKnee (double y) noexcept
+void ModernFilter::advanceCrossfades() noexcept
 {
-    const double magnitude = std::abs (y);
-    if (magnitude <= 0.65)
-        return y;
-    const double knee = 0.65 + 0.15 * std::tanh ((magnitude - 0.65) / 0.15);
-    return y < 0.0 ? -knee : knee;
+    for (ModernFilterSection* s : { &hp, &lp })
+    {
+        if (! s->crossfading)
+            continue;
+        bool settled = true;
+        for (int t = 0; t < 3; ++t)
+        {
+            const double target = t == s->slopeIndex ? 1.0 : 0.0;
+            s->tapWeight[t] += (target - s->tapWeight[t]) * blendCoef;
+            settled = settled && std::abs (s->tapWeight[t] - target) <= weightTolerance;
+        }
+        if (settled)
+        {
+            for (int t = 0; t < 3; ++t)
+                s->tapWeight[t] = t == s->slopeIndex ? 1.0 : 0.0;
+            s->crossfading = false;
+        }
+    }
 }
 
 double ModernFilter::processSample (int channel, double x) noexcept
@@ -169,27 +184,8 @@ double ModernFilter::processSample (int channel, double x) noexcept
     if (! std::isfinite (x))
         x = 0.0;
 
-    if (channel == 0)
-    {
-        for (ModernFilterSection* s : { &hp, &lp })
-        {
-            if (! s->crossfading)
-                continue;
-            bool settled = true;
-            for (int t = 0; t < 3; ++t)
-            {
-                const double target = t == s->slopeIndex ? 1.0 : 0.0;
-                s->tapWeight[t] += (target - s->tapWeight[t]) * blendCoef;
-                settled = settled && std::abs (s->tapWeight[t] - target) <= weightTolerance;
-            }
-            if (settled)
-            {
-                for (int t = 0; t < 3; ++t)
-                    s->tapWeight[t] = t == s->slopeIndex ? 1.0 : 0.0;
-                s->crossfading = false;
-            }
-        }
-    }
+    if (channel == 0 && (hp.crossfading || lp.crossfading))
+        advanceCrossfades();
 
     const double y = softKnee (processSection (channel, 1, processSection (channel, 0, x)));
     return std::isfinite (y) ? y : 0.0;

@@ -56,39 +56,9 @@ int nearest (float x) noexcept
     return static_cast<int> (std::lround (x));
 }
 
-// The per-sample reads below are inlined copies of DelayLine's reads; the integer delays
-// arrive already clamped to 1 .. N - 1 by update.
-int clampToLine (int delaySamples, const DelayLine& line) noexcept
+int clampToLine (int delaySamples, const ReverbLine& line) noexcept
 {
     return std::max (1, std::min (delaySamples, line.size() - 1));
-}
-
-inline float readClamped (const DelayLine& line, int clampedDelay) noexcept
-{
-    int p = line.writeIndex - clampedDelay;
-    if (p < 0)
-        p += line.size();
-    return line.buffer[static_cast<size_t> (p)];
-}
-
-inline float readInterpolated (const DelayLine& line, float delaySamples) noexcept
-{
-    const int n = line.size();
-    float d = delaySamples;
-    if (d > static_cast<float> (n - 2))
-        d = static_cast<float> (n - 2);
-    else if (! (d >= 1.0f))
-        d = 1.0f;
-
-    double p = static_cast<double> (line.writeIndex) - static_cast<double> (d);
-    if (p < 0.0)
-        p += n;
-
-    const int i = static_cast<int> (p);
-    const float frac = static_cast<float> (p - i);
-    const int j = (i + 1 == n) ? 0 : i + 1;
-    const float a = line.buffer[static_cast<size_t> (i)];
-    return a + (line.buffer[static_cast<size_t> (j)] - a) * frac;
 }
 
 // One stage of the 16-point Walsh-Hadamard transform; a constant span lets the compiler
@@ -106,13 +76,6 @@ inline void butterflies (float* f) noexcept
         }
 }
 
-inline float diffuse (DelayLine& line, int clampedDelay, float x, float g) noexcept
-{
-    const float d = readClamped (line, clampedDelay);
-    const float y = d - g * x;
-    line.write (x + g * y);
-    return y;
-}
 } // namespace
 
 void Reverb::prepare (float sampleRate)
@@ -122,15 +85,31 @@ void Reverb::prepare (float sampleRate)
     const int shortLength = 4 + static_cast<int> (sampleRate * 0.015f);
     const int diffuserLength = 4 + static_cast<int> (sampleRate * 0.06f);
 
+    // Doubled groups first, then the network lines.
+    int next = 0;
+    const auto place = [&next] (ReverbLine& line, int length, int copies)
+    {
+        line.offset = next;
+        line.length = length;
+        next += copies * length;
+    };
     for (auto& line : reverbPredelay)
-        line.prepare (predelayLength);
-    for (auto& line : reverbShortLines)
-        line.prepare (shortLength);
-    for (int i = 0; i < lineCount; ++i)
-        reverbLines[i].prepare (24 + static_cast<int> (reverbLineLengths[i] * sampleRate / 48000.0f * 1.35f));
+        place (line, predelayLength, 2);
     for (auto& chain : reverbDiffusers)
         for (auto& line : chain.stages)
-            line.prepare (diffuserLength);
+            place (line, diffuserLength, 2);
+    for (auto& line : reverbShortLines)
+        place (line, shortLength, 2);
+    for (int i = 0; i < lineCount; ++i)
+        place (reverbLines[i], 24 + static_cast<int> (reverbLineLengths[i] * sampleRate / 48000.0f * 1.35f), 1);
+    samples.assign (static_cast<size_t> (next), 0.0f);
+    for (int i = 0; i < lineCount; ++i)
+    {
+        lineStart[i] = reverbLines[i].offset;
+        lineLength[i] = reverbLines[i].length;
+    }
+    predelayWrite = diffuserWrite = shortWrite = 0;
+    std::copy (std::begin (lineStart), std::end (lineStart), std::begin (lineWrite));
 
     // Successive modulators start 2.3999631 rad apart and run at 0.071 .. 0.2765 Hz.
     for (int j = 0; j < lineCount; ++j)
@@ -150,15 +129,9 @@ void Reverb::prepare (float sampleRate)
 
 void Reverb::reset() noexcept
 {
-    for (auto& line : reverbPredelay)
-        line.clear();
-    for (auto& line : reverbShortLines)
-        line.clear();
-    for (auto& line : reverbLines)
-        line.clear();
-    for (auto& chain : reverbDiffusers)
-        for (auto& line : chain.stages)
-            line.clear();
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    predelayWrite = diffuserWrite = shortWrite = 0;
+    std::copy (std::begin (lineStart), std::end (lineStart), std::begin (lineWrite));
 
     std::fill (std::begin (reverbLowState), std::end (reverbLowState), 0.0f);
     std::fill (std::begin (reverbHighState), std::end (reverbHighState), 0.0f);
@@ -257,50 +230,94 @@ void Reverb::clampReads() noexcept
     {
         lineRead[i] = clampToLine (static_cast<int> (reverbLineDelaySamples[i]), reverbLines[i]);
         shortRead[i] = clampToLine (reverbShortDelaySamples[i], reverbShortLines[i]);
+        lineReadLimit[i] = static_cast<float> (reverbLines[i].size() - 2);
     }
+
+    // A doubled line of length n holds sample k at k and k + n, so the sample d behind
+    // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1.
+    // The early taps read after the write, one index further on.
+    const auto behind = [] (const ReverbLine& line, int clampedDelay) { return line.offset + line.length - clampedDelay; };
+    predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0]);
+    predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1]);
+    for (int j = 0; j < earlyTapCount; ++j)
+    {
+        earlyReadAtLeft[j] = behind (reverbPredelay[0], earlyReadLeft[j]) + 1;
+        earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j]) + 1;
+    }
+    for (int s = 0; s < 2 * diffuserStageCount; ++s)
+        diffuserReadAt[s] = behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount], diffuserRead[s]);
+    for (int i = 0; i < lineCount; ++i)
+        shortReadAt[i] = behind (reverbShortLines[i], shortRead[i]);
 }
 
 void Reverb::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
 {
     const bool hall = environment == hallEnvironment;
+    float* const buffer = samples.data();
 
     // Predelay: read before the write; below 0.021 ms the line is skipped altogether.
-    float pL = readClamped (reverbPredelay[0], predelayRead[0]);
-    float pR = readClamped (reverbPredelay[1], predelayRead[1]);
-    reverbPredelay[0].write (inLeft);
-    reverbPredelay[1].write (inRight);
+    const int predelayLength = reverbPredelay[0].length;
+    const int pw = predelayWrite;
+    float pL = buffer[predelayReadAt[0] + pw];
+    float pR = buffer[predelayReadAt[1] + pw];
+    {
+        float* const left = buffer + reverbPredelay[0].offset + pw;
+        float* const right = buffer + reverbPredelay[1].offset + pw;
+        left[0] = left[predelayLength] = inLeft;
+        right[0] = right[predelayLength] = inRight;
+    }
+    predelayWrite = pw + 1 == predelayLength ? 0 : pw + 1;
     if (params.predelayMs < 0.021f)
     {
         pL = inLeft;
         pR = inRight;
     }
 
-    // Early reflections, read after the write, with a little cross-feed.
-    float earlyL = 0.0f;
-    float earlyR = 0.0f;
-    for (int j = 0; j < earlyTapCount; ++j)
+    // Early reflections, read after the write, with a little cross-feed; left and right
+    // side by side.
+    float early[2] = { 0.0f, 0.0f };
     {
-        const float a = readClamped (reverbPredelay[0], earlyReadLeft[j]);
-        const float b = readClamped (reverbPredelay[1], earlyReadRight[j]);
-        const float g = earlyReflectionGains[j];
-        earlyL += g * (a + 0.28f * b);
-        earlyR += g * (b + 0.28f * a);
+        const float* const taps = buffer + pw;
+        for (int j = 0; j < earlyTapCount; ++j)
+        {
+            const float tap[2] = { taps[earlyReadAtLeft[j]], taps[earlyReadAtRight[j]] };
+            const float g = earlyReflectionGains[j];
+            for (int c = 0; c < 2; ++c)
+                early[c] += g * (tap[c] + 0.28f * tap[1 - c]);
+        }
     }
+    const float earlyL = early[0];
+    const float earlyR = early[1];
 
-    // Input diffusion.
-    const float g = reverbDiffuserGain;
-    float dL = pL;
-    float dR = pR;
-    for (int s = 0; s < diffuserStageCount; ++s)
+    // Input diffusion: allpass stages in series, left and right side by side.
     {
-        dL = diffuse (reverbDiffusers[0].stages[s], diffuserRead[s], dL, g);
-        dR = diffuse (reverbDiffusers[1].stages[s], diffuserRead[diffuserStageCount + s], dR, g);
+        const float g = reverbDiffuserGain;
+        const int dw = diffuserWrite;
+        const int diffuserLength = reverbDiffusers[0].stages[0].length;
+        float x[2] = { pL, pR };
+        for (int s = 0; s < diffuserStageCount; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                const int stage = c * diffuserStageCount + s;
+                const float d = buffer[diffuserReadAt[stage] + dw];
+                const float y = d - g * x[c];
+                float* const slot = buffer + reverbDiffusers[c].stages[s].offset + dw;
+                slot[0] = slot[diffuserLength] = x[c] + g * y;
+                x[c] = y;
+            }
+        diffuserWrite = dw + 1 == diffuserLength ? 0 : dw + 1;
+        pL = x[0];
+        pR = x[1];
     }
+    const float dL = pL;
+    const float dR = pR;
 
-    // Line reads.
+    // Line reads: positions first (lane loops), then the loads, then the arithmetic.
     float v[lineCount];
+    int first[lineCount];
     if (hall)
     {
+        float delay[lineCount];
         for (int k = 0; k < lineCount; ++k)
         {
             const float s = reverbModSin[k];
@@ -309,19 +326,73 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
             const float c1 = c * reverbModIncCos[k] - s * reverbModIncSin[k];
             reverbModSin[k] = s1;
             reverbModCos[k] = c1;
-            v[k] = readInterpolated (reverbLines[k], s1 * reverbModDepth + reverbLineDelaySamples[k]);
+
+            // Clamped to 1 .. N - 2; a NaN becomes 1.
+            float d = s1 * reverbModDepth + reverbLineDelaySamples[k];
+            d = d > lineReadLimit[k] ? lineReadLimit[k] : d;
+            delay[k] = d >= 1.0f ? d : 1.0f;
         }
+
+        // Interpolated read at delay d behind write index w: the older sample sits
+        // ceil (d) behind, the newer one right after it, and the weight of the newer one
+        // is ceil (d) - d, exactly the fraction of w - d. Kept apart from the clamp above
+        // so that both loops stay free of branches.
+        int second[lineCount];
+        float frac[lineCount];
+        for (int k = 0; k < lineCount; ++k)
+        {
+            const float d = delay[k];
+            const int whole = static_cast<int> (d);
+            const int older = whole + (static_cast<float> (whole) < d);
+            int i = lineWrite[k] - older;
+            const int wrap = i < lineStart[k] ? lineLength[k] : 0;
+            i += wrap;
+            const int next = i + 1;
+            const int back = next == lineStart[k] + lineLength[k] ? lineLength[k] : 0;
+            first[k] = i;
+            second[k] = next - back;
+            frac[k] = static_cast<float> (older) - d;
+        }
+        float a[lineCount];
+        float b[lineCount];
+        for (int k = 0; k < lineCount; ++k)
+        {
+            a[k] = buffer[first[k]];
+            b[k] = buffer[second[k]];
+        }
+        for (int k = 0; k < lineCount; ++k)
+            v[k] = a[k] + (b[k] - a[k]) * frac[k];
     }
     else
     {
         for (int k = 0; k < lineCount; ++k)
         {
-            const float u = readClamped (reverbLines[k], lineRead[k]);
-            const float d = readClamped (reverbShortLines[k], shortRead[k]);
-            const float y = d - 0.5f * u;
-            reverbShortLines[k].write (u + 0.5f * y);
+            const int i = lineWrite[k] - lineRead[k];
+            const int wrap = i < lineStart[k] ? lineLength[k] : 0;
+            first[k] = i + wrap;
+        }
+        const int sw = shortWrite;
+        const int shortLength = reverbShortLines[0].length;
+        float u[lineCount];
+        float d[lineCount];
+        for (int k = 0; k < lineCount; ++k)
+        {
+            u[k] = buffer[first[k]];
+            d[k] = buffer[shortReadAt[k] + sw];
+        }
+        float w[lineCount];
+        for (int k = 0; k < lineCount; ++k)
+        {
+            const float y = d[k] - 0.5f * u[k];
+            w[k] = u[k] + 0.5f * y;
             v[k] = y;
         }
+        for (int k = 0; k < lineCount; ++k)
+        {
+            float* const slot = buffer + reverbShortLines[k].offset + sw;
+            slot[0] = slot[shortLength] = w[k];
+        }
+        shortWrite = sw + 1 == shortLength ? 0 : sw + 1;
     }
 
     // Three-band decay per line.
@@ -337,13 +408,20 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
         f[k] = mid * x + (reverbLowGain[k] - mid) * lo + (reverbHighGain[k] - mid) * (x - hi);
     }
 
+    // Late sums in line order; the products first, as lane loops.
+    float tapsLeft[lineCount];
+    float tapsRight[lineCount];
+    for (int k = 0; k < lineCount; ++k)
+    {
+        tapsLeft[k] = lateTapLeft[k] * f[k];
+        tapsRight[k] = lateTapRight[k] * f[k];
+    }
     float lateL = 0.0f;
     float lateR = 0.0f;
     for (int k = 0; k < lineCount; ++k)
-    {
-        lateL += lateTapLeft[k] * f[k];
-        lateR += lateTapRight[k] * f[k];
-    }
+        lateL += tapsLeft[k];
+    for (int k = 0; k < lineCount; ++k)
+        lateR += tapsRight[k];
 
     if (hall)
     {
@@ -376,8 +454,17 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
                                  0.1767767f * (-dL + dR),
                                  0.1767767f * (dL - dR),
                                  0.1767767f * (-dL - dR) };
+    float feedback[lineCount];
     for (int i = 0; i < lineCount; ++i)
-        reverbLines[i].write (0.25f * f[i] + injection[(i >> 2) & 3]);
+        feedback[i] = 0.25f * f[i] + injection[i >> 2];
+    for (int i = 0; i < lineCount; ++i)
+        buffer[lineWrite[i]] = feedback[i];
+    for (int i = 0; i < lineCount; ++i)
+    {
+        const int next = lineWrite[i] + 1;
+        const int back = next == lineStart[i] + lineLength[i] ? lineLength[i] : 0;
+        lineWrite[i] = next - back;
+    }
 
     // Output tone.
     float eL, eR;

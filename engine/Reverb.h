@@ -1,16 +1,24 @@
 #pragma once
 
-
-#include "engine/DelayLine.h"
 #include "engine/FilterStates.h"
 #include "processor/ParameterSnapshot.h"
 
 #include <cstdint>
+#include <vector>
+
+// A line of the reverb: its place and length inside the reverb's shared sample buffer.
+struct ReverbLine
+{
+    int offset = 0;   // index of the line's first sample in the buffer
+    int length = 0;   // samples
+
+    int size() const noexcept { return length; }
+};
 
 // The four allpass lines of one channel's input diffuser, in stage order.
 struct DiffuserChain
 {
-    DelayLine stages[4];
+    ReverbLine stages[4];
 };
 
 // Stereo algorithmic reverb: predelay with early-reflection taps, input diffusion,
@@ -34,11 +42,15 @@ public:
     // One stereo sample.
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
 
-    // Lines.
-    DelayLine reverbPredelay[2];             // left, right; the early taps read them too
+    // Lines. Every line lives in one buffer. The lines of a group that share a length and
+    // are written together (the two predelay lines, the eight diffuser lines, the sixteen
+    // short lines) share a write index and are stored twice over, the second copy right
+    // behind the first, so a read at any delay is one load without a wrap.
+    std::vector<float> samples;
+    ReverbLine reverbPredelay[2];            // left, right; the early taps read them too
     DiffuserChain reverbDiffusers[2];        // left chain, right chain
-    DelayLine reverbLines[lineCount];        // the network lines
-    DelayLine reverbShortLines[lineCount];   // one short allpass per line (Room, Plate)
+    ReverbLine reverbLines[lineCount];       // the network lines
+    ReverbLine reverbShortLines[lineCount];  // one short allpass per line (Room, Plate)
 
     // Network delays and decay.
     float reverbLineDelaySamples[lineCount] = {};
@@ -78,13 +90,30 @@ public:
     float reverbLpfCoef = 0.0f;
     FloatPair reverbHpfState, reverbLpfState;
 
-    // Read positions of the integer reads, clamped to their lines by update and prepare.
+    // Write indices: one per group of doubled lines; the network lines keep buffer indices,
+    // with their starts and lengths side by side for the lane loops.
+    int predelayWrite = 0;
+    int diffuserWrite = 0;
+    int shortWrite = 0;
+    int lineWrite[lineCount] = {};
+    int lineStart[lineCount] = {};
+    int lineLength[lineCount] = {};
+
+    // Integer read delays, clamped to their lines by update and prepare.
     int predelayRead[2] = { 1, 1 };
     int earlyReadLeft[earlyTapCount] = {};
     int earlyReadRight[earlyTapCount] = {};
     int diffuserRead[2 * diffuserStageCount] = {};
     int lineRead[lineCount] = {};                 // truncated line delays (Room, Plate)
     int shortRead[lineCount] = {};
+    float lineReadLimit[lineCount] = {};          // upper clamp of the interpolated reads (Hall)
+
+    // The same reads of the doubled lines as buffer indices less the group's write index.
+    int predelayReadAt[2] = {};
+    int earlyReadAtLeft[earlyTapCount] = {};      // after the write
+    int earlyReadAtRight[earlyTapCount] = {};
+    int diffuserReadAt[2 * diffuserStageCount] = {};
+    int shortReadAt[lineCount] = {};
 
     int environment = 2;                          // 0 Room, 1 Hall, 2 Plate, as of the last update
     int64_t tailLength = 0;                       // samples the reverb runs on after its input stops

@@ -18,31 +18,7 @@ RoutingTables deriveRoutingTables (const CableMask& mask) noexcept
 {
     RoutingTables tables;
 
-    int inDegree[moduleCount] = {};
-    for (int i = 0; i < moduleCount; ++i)
-        for (int j = 0; j < moduleCount; ++j)
-            if (mask.hasCable (i, j))
-                ++inDegree[j];
-
-    bool taken[moduleCount] = {};
-    for (int pass = 0; pass < moduleCount; ++pass)
-    {
-        int next = -1;
-        for (int m = 0; m < moduleCount && next < 0; ++m)
-            if (! taken[m] && inDegree[m] == 0)
-                next = m;
-
-        if (next < 0) // only a mask with a cycle gets here; keep the order complete regardless
-            for (int m = 0; m < moduleCount && next < 0; ++m)
-                if (! taken[m])
-                    next = m;
-
-        tables.processingOrder[pass] = next;
-        taken[next] = true;
-        for (int j = 0; j < moduleCount; ++j)
-            if (mask.hasCable (next, j))
-                --inDegree[j];
-    }
+    orderModules (mask, tables.processingOrder);
 
     for (int i = 0; i < moduleCount; ++i)
     {

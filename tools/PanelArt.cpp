@@ -1071,7 +1071,7 @@ void PanelArt::drawLabel (juce::Graphics& g, const LayoutLabel& label, juce::Col
 {
     const float heightPx = label.size * pixelsPerSceneUnit * 1.16f;
     const auto font = makePanelFont (typeface, heightPx);
-    const float w = font.getStringWidthFloat (label.text);
+    const float w = panelStringWidth (font, label.text);
     const float boxHeight = label.size * 1.8f * pixelsPerSceneUnit;
     const float top = sceneToDesignY (label.y) - boxHeight / 2.0f;
     const float anchor = sceneToDesignX (label.x);

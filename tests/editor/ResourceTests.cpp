@@ -192,7 +192,9 @@ TEST (PanelArt, ImagesHaveTheirKindsAndSizes)
         EXPECT_EQ (image.getHeight(), spec.height) << spec.name;
 
         if (isJpeg)
+        {
             EXPECT_EQ (image.getWidth() / 61, image.getHeight()) << spec.name;
+        }
     }
 }
 
@@ -274,7 +276,9 @@ TEST (PanelArt, CableImagesHoldOneCableInsideTheBand)
             // ... and nowhere near the jacks of a node it does not connect.
             for (int other = 0; other < routingNodeCount; ++other)
                 if (other != s && other != d && nodeHasOutputJack (other))
+                {
                     EXPECT_EQ (pixel (data, static_cast<int> (jackX (other)), outY - 14).getAlpha(), 0) << name << " at " << other;
+                }
         }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/CableMask.h"
 #include "engine/RoutingGraph.h"
+#include "helpers/CableMaskHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@
 
 namespace
 {
-CableMask maskOf (std::initializer_list<int> bytes)
-{
-    CableMask mask;
-    int i = 0;
-    for (int b : bytes)
-        mask[i++] = static_cast<uint8_t> (b);
-    return mask;
-}
-
 std::vector<int> bytesOf (const CableMask& mask)
 {
     return { mask.bytes.begin(), mask.bytes.end() };

@@ -452,9 +452,12 @@ TEST (DelayModule, ResetClearsSignalButKeepsTheDesign)
     rig.delays->reset();
     EXPECT_EQ (rig.delays->voicing[0].cachedVoicing, 1);
     EXPECT_EQ (rig.delays->voicing[0].outputGain, gain);
-    for (const auto& row : rig.delays->voicing[0].stages)
-        for (const auto& stage : row)
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < 7; ++k)
+        {
+            const FloatBiquad stage = rig.delays->voicing[0].stage (channel, k);
             EXPECT_TRUE (stage.z1 == 0.0f && stage.z2 == 0.0f);
+        }
 
     const auto silent = rig.impulse (0, 2000, 300.0, 0.0f, 0.0f);
     EXPECT_EQ (firstNonZero (silent, 0), -1);

@@ -46,8 +46,11 @@ void expectDesign (const DelayVoicingFilter& f, int voicing, double sampleRate, 
     EXPECT_EQ (f.drive, row.drive);
     EXPECT_EQ (f.stageCount, voicing == 3 ? 7 : 4);
 
-    for (const auto& stages : f.stages)
+    for (int channel = 0; channel < 2; ++channel)
     {
+        FloatBiquad stages[7];
+        for (int k = 0; k < 7; ++k)
+            stages[k] = f.stage (channel, k);
         // RBJ high-pass and low-pass have the magnitude Q at their corner (0.707 for the low-pass).
         expectRelative (magnitude (stages[0], nyquist, sampleRate), e.inputScale, 1.0e-4, "high-pass passband");
         expectRelative (magnitude (stages[0], row.highPassHz, sampleRate),
@@ -127,16 +130,16 @@ TEST (DelayVoicingFilter, ToneDoesNotReshapeTheOtherVoicings)
         centre.design (v, 48000.0f, 50.0f);
         bright.design (v, 48000.0f, 100.0f);
         EXPECT_EQ (bright.outputGain, centre.outputGain);
-        EXPECT_EQ (bright.stages[0][2].b0, centre.stages[0][2].b0);
-        EXPECT_EQ (bright.stages[1][3].a1, centre.stages[1][3].a1);
+        EXPECT_EQ (bright.stage (0, 2).b0, centre.stage (0, 2).b0);
+        EXPECT_EQ (bright.stage (1, 3).a1, centre.stage (1, 3).a1);
     }
 }
 
 bool statesAllZero (const DelayVoicingFilter& f)
 {
-    for (const auto& row : f.stages)
-        for (const auto& s : row)
-            if (s.z1 != 0.0f || s.z2 != 0.0f)
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < 7; ++k)
+            if (f.stage (channel, k).z1 != 0.0f || f.stage (channel, k).z2 != 0.0f)
                 return false;
     return true;
 }
@@ -170,13 +173,13 @@ TEST (DelayVoicingFilter, NewVoicingOrRateClearsStatesNewToneKeepsThem)
         f.design (1, 48000.0f, 50.0f);
         excite (f);
         ASSERT_FALSE (statesAllZero (f));
-        const float z1 = f.stages[1][2].z1;
+        const float z1 = f.stage (1, 2).z1;
 
         f.design (c.voicing, c.sampleRate, c.tone);
         EXPECT_EQ (statesAllZero (f), c.cleared) << "voicing " << c.voicing << " rate " << c.sampleRate;
         if (!c.cleared)
         {
-            EXPECT_EQ (f.stages[1][2].z1, z1);
+            EXPECT_EQ (f.stage (1, 2).z1, z1);
         }
     }
 }
@@ -185,22 +188,22 @@ TEST (DelayVoicingFilter, UnchangedArgumentsSkipTheDesign)
 {
     DelayVoicingFilter f;
     f.design (2, 48000.0f, 30.0f);
-    f.stages[0][1].b0 = 123.0f;
+    f.stages[1].b0[0] = 123.0f; // stage 1, left channel
     f.design (2, 48000.0f, 30.0f);
-    EXPECT_EQ (f.stages[0][1].b0, 123.0f);
+    EXPECT_EQ (f.stage (0, 1).b0, 123.0f);
     f.design (2, 48000.0f, 31.0f);
-    EXPECT_NE (f.stages[0][1].b0, 123.0f);
+    EXPECT_NE (f.stage (0, 1).b0, 123.0f);
 }
 
 TEST (DelayVoicingFilter, OriginalVoicingLeavesTheStagesAlone)
 {
     DelayVoicingFilter f;
     f.design (3, 48000.0f, 50.0f);
-    const FloatBiquad before = f.stages[1][5];
+    const FloatBiquad before = f.stage (1, 5);
     f.design (0, 48000.0f, 50.0f);
     EXPECT_EQ (f.cachedVoicing, 0);
     EXPECT_EQ (f.stageCount, 7);
-    EXPECT_EQ (f.stages[1][5].a2, before.a2);
+    EXPECT_EQ (f.stage (1, 5).a2, before.a2);
     EXPECT_EQ (f.outputGain, delayVoicingTable[2].outputGain);
 }
 
@@ -211,9 +214,9 @@ TEST (DelayVoicingFilter, LongVoicingRunsSevenStagesOthersFour)
     EXPECT_EQ (f.stageCount, 7);
     for (int k = 4; k < 7; ++k)
     {
-        EXPECT_EQ (f.stages[0][k].b0, f.stages[0][3].b0);
-        EXPECT_EQ (f.stages[0][k].a1, f.stages[0][3].a1);
-        EXPECT_EQ (f.stages[0][k].a2, f.stages[0][3].a2);
+        EXPECT_EQ (f.stage (0, k).b0, f.stage (0, 3).b0);
+        EXPECT_EQ (f.stage (0, k).a1, f.stage (0, 3).a1);
+        EXPECT_EQ (f.stage (0, k).a2, f.stage (0, 3).a2);
     }
     f.design (1, 48000.0f, 50.0f);
     EXPECT_EQ (f.stageCount, 4);
@@ -221,7 +224,7 @@ TEST (DelayVoicingFilter, LongVoicingRunsSevenStagesOthersFour)
     // Seven stages: a tone an octave above the 4073 Hz corner loses four low-pass stages' worth.
     DelayVoicingFilter longer;
     longer.design (3, 48000.0f, 50.0f);
-    const double perStage = magnitude (longer.stages[0][3], 8146.0, 48000.0);
+    const double perStage = magnitude (longer.stage (0, 3), 8146.0, 48000.0);
     EXPECT_LT (perStage, 0.3);
     double peak = 0.0;
     for (int i = 0; i < 4800; ++i)
@@ -231,9 +234,9 @@ TEST (DelayVoicingFilter, LongVoicingRunsSevenStagesOthersFour)
         if (i > 2400)
             peak = std::max (peak, std::fabs (static_cast<double> (y)));
     }
-    const double chain = magnitude (longer.stages[0][0], 8146.0, 48000.0)
-                         * magnitude (longer.stages[0][1], 8146.0, 48000.0)
-                         * magnitude (longer.stages[0][2], 8146.0, 48000.0) * std::pow (perStage, 4.0);
+    const double chain = magnitude (longer.stage (0, 0), 8146.0, 48000.0)
+                         * magnitude (longer.stage (0, 1), 8146.0, 48000.0)
+                         * magnitude (longer.stage (0, 2), 8146.0, 48000.0) * std::pow (perStage, 4.0);
     EXPECT_NEAR (peak / 0.01, chain, 0.02 * chain);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/EffectEngine.h"
+#include "helpers/CableMaskHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,6 @@ struct PreparedEngine
     EffectEngine engine;
 };
 
-CableMask maskOf (std::initializer_list<int> bytes)
-{
-    CableMask mask;
-    int i = 0;
-    for (int b : bytes)
-        mask[i++] = static_cast<uint8_t> (b);
-    return mask;
-}
 } // namespace
 
 TEST (EffectEngine, SizesEveryLineForTheRate)
@@ -276,9 +269,10 @@ TEST (EffectEngine, LimitsLevelsAndTreatsNonFiniteAsUnity)
 TEST (EffectEngine, ZeroLengthBlockChangesNothing)
 {
     PreparedEngine p (quietSnapshot());
-    float sample = 0.7f;
-    p.engine.render (&sample, &sample, 0);
-    EXPECT_EQ (sample, 0.7f);
+    float left = 0.7f, right = -0.7f;
+    p.engine.render (&left, &right, 0);
+    EXPECT_EQ (left, 0.7f);
+    EXPECT_EQ (right, -0.7f);
 }
 
 TEST (EffectEngine, ReplacesNonFiniteInputWithSilence)

@@ -47,9 +47,9 @@ void feedNoise (FilterModule& m, const ParameterSnapshot& p, int samples)
 
 bool filterStateIsZero (const ModernFilter& f)
 {
-    for (const auto& channel : f.state)
-        for (const auto& stage : channel)
-            if (stage[0] != 0.0 || stage[1] != 0.0)
+    for (const auto& stage : f.state)
+        for (const auto& channels : stage)
+            if (channels[0] != 0.0 || channels[1] != 0.0)
                 return false;
     return true;
 }

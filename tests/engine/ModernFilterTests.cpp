@@ -198,7 +198,7 @@ TEST (ModernFilter, SlopeChangeCrossfadesBetweenTaps)
         f.processSample (0, noise (rng));
     f.design (0, 1, 300.0, 20000.0, 0.0, 0.0);
     ASSERT_EQ (f.hp.activeStages, 1);
-    ASSERT_NE (f.state[0][2][0], 0.0);
+    ASSERT_NE (f.state[2][0][0], 0.0);
 
     // 12 -> 48: four stages at once, the three new ones from zero, fading from tap 1 to tap 4.
     f.design (2, 1, 300.0, 20000.0, 0.0, 0.0);
@@ -207,7 +207,7 @@ TEST (ModernFilter, SlopeChangeCrossfadesBetweenTaps)
     EXPECT_TRUE (f.hp.crossfading);
     for (int c = 0; c < 2; ++c)
         for (int i = 1; i < 4; ++i)
-            EXPECT_TRUE (f.state[c][i][0] == 0.0 && f.state[c][i][1] == 0.0) << c << " " << i;
+            EXPECT_TRUE (f.state[i][0][c] == 0.0 && f.state[i][1][c] == 0.0) << c << " " << i;
     EXPECT_EQ (f.hp.tapWeight[0], 1.0);
 
     // About 5 ms per time constant: within 1e-7 after ln (1e7) x 240 = 3868 samples.
@@ -335,7 +335,7 @@ TEST (ModernFilter, ResetSettlesOnTheSlope)
     EXPECT_EQ (f.hp.tapWeight[2], 1.0);
     EXPECT_EQ (f.hp.tapWeight[1], 0.0);
     EXPECT_EQ (f.lp.tapWeight[0], 1.0);
-    for (const auto& channel : f.state)
-        for (const auto& stage : channel)
-            EXPECT_TRUE (stage[0] == 0.0 && stage[1] == 0.0);
+    for (const auto& stage : f.state)
+        for (const auto& channels : stage)
+            EXPECT_TRUE (channels[0] == 0.0 && channels[1] == 0.0);
 }

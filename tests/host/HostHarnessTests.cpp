@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <functional>
@@ -82,6 +86,63 @@ TEST_F (HostHarness, ReportsIdentity)
     EXPECT_EQ (instance().getName(), "Mirelune");
     EXPECT_FALSE (instance().acceptsMidi());
     EXPECT_FALSE (instance().producesMidi());
+}
+
+// What the module's factory itself tells a host, read through the VST3 interfaces.
+TEST (HostFactory, DescribesTheAudioAndControllerClasses)
+{
+    const auto library = bundlePath().getChildFile ("Contents/x86_64-linux/Mirelune.so");
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory* (*)();
+    auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (handle));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ (factory->getFactoryInfo (&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "Quorvane");
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+
+    bool sawAudio = false, sawController = false;
+    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo2 info;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+        const juce::String category (info.category);
+        if (category == "Audio Module Class")
+        {
+            sawAudio = true;
+            EXPECT_STREQ (info.name, "Mirelune");
+            EXPECT_STREQ (info.subCategories, "Fx");
+            EXPECT_STREQ (info.vendor, "Quorvane");
+            EXPECT_STREQ (info.version, "1.0.0");
+            // The SDK version this build really bundles.
+            EXPECT_STREQ (info.sdkVersion, kVstVersionString);
+        }
+        else if (category == "Component Controller Class")
+        {
+            sawController = true;
+        }
+    }
+    EXPECT_TRUE (sawAudio);
+    EXPECT_TRUE (sawController);
+
+    factory2->release();
+    factory->release();
+    EXPECT_TRUE (exit());
+    dlclose (handle);
 }
 
 TEST_F (HostHarness, ListsThePluginsParametersFirst)

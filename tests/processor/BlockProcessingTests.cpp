@@ -1,3 +1,4 @@
+#include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,6 @@
 
 namespace
 {
-void setPlain (MireluneProcessor& processor, const juce::String& id, float plain)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
-
 struct FixedTempo : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override

@@ -1,3 +1,4 @@
+#include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,6 @@
 
 namespace
 {
-void setPlain (MireluneProcessor& processor, const char* id, float plain)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
-
 ParameterSnapshot snapshotOf (const MireluneProcessor& processor)
 {
     ParameterSnapshot s;

@@ -1,4 +1,5 @@
 #include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,6 @@
 
 namespace
 {
-void setPlain (MireluneProcessor& processor, const juce::String& id, float plain)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
-
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)

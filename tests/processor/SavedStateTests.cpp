@@ -1,5 +1,5 @@
 #include "processor/MireluneProcessor.h"
-#include "processor/StateTestSupport.h"
+#include "helpers/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

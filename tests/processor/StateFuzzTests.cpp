@@ -1,6 +1,6 @@
 #include "processor/FactoryPrograms.h"
 #include "processor/MireluneProcessor.h"
-#include "processor/StateTestSupport.h"
+#include "helpers/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 

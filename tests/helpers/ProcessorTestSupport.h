@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-// Shared by the saved-state, program and fuzz tests: what a restore or a program may change.
+// Shared by the processor tests: setting plain values, and what a restore or a program may change.
 struct ProcessorSnapshot
 {
     std::vector<float> plainValues; // all parameters, in host order
