@@ -107,7 +107,8 @@ void BM_Doubler (benchmark::State& state)
     Doubler doubler;
     doubler.prepare (rate);
     doubler.update (s, rate);
-    runModule (state, [&] (float* out, float l, float r)
+    runModule (state,
+               [&] (float* out, float l, float r)
                {
                    doubler.advanceLfo();
                    doubler.process (out, l, r, s, rate);

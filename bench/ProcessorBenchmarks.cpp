@@ -64,19 +64,14 @@ void runBlocks (benchmark::State& state, bool heaviest)
 
     const double samples = static_cast<double> (state.iterations()) * blockSize;
     state.SetItemsProcessed (static_cast<int64_t> (samples));
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / benchmarkSampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_DefaultState (benchmark::State& state)
-{
-    runBlocks (state, false);
-}
+void BM_DefaultState (benchmark::State& state) { runBlocks (state, false); }
 
-void BM_HeaviestConfiguration (benchmark::State& state)
-{
-    runBlocks (state, true);
-}
+void BM_HeaviestConfiguration (benchmark::State& state) { runBlocks (state, true); }
 } // namespace
 
 BENCHMARK (BM_DefaultState)->Arg (512)->Arg (32)->UseRealTime();

@@ -28,8 +28,7 @@ juce::Image loadImageResource (const char* name)
 } // namespace
 
 HardwareEditor::HardwareEditor (MireluneProcessor& processorToShow) :
-    juce::AudioProcessorEditor (processorToShow),
-    processor (processorToShow)
+    juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
 {
     loadArt();
     buildTables();
@@ -159,7 +158,7 @@ void HardwareEditor::timerCallback()
     {
         lastShownProgram = program;
         presetLabel = (program >= 0 && program < factoryProgramCount) ? juce::String (factoryProgramNames[program])
-                                                                        : juce::String();
+                                                                      : juce::String();
         changed = true;
     }
 

@@ -16,8 +16,7 @@
 // and handles every pointer and key event itself. It draws and hit-tests in a 2200 x 1480 design
 // space, scaled uniformly and centred in whatever size the host gives it. A 41 ms timer keeps the
 // panel in step with the processor; nothing is laid out on resize.
-class HardwareEditor : public juce::AudioProcessorEditor,
-                       public juce::Timer
+class HardwareEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit HardwareEditor (MireluneProcessor& processorToShow);
@@ -132,7 +131,7 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
     int lastShownProgram = -1;
     juce::String presetLabel;
-    float meterLevels[2] = { 0.0f, 0.0f }; // displayed input and output peaks, linear
+    float meterLevels[2] = { 0.0f, 0.0f };  // displayed input and output peaks, linear
     std::vector<float> lastParameterValues; // last polled normalised value of every parameter
     juce::Array<juce::File> userPresetFiles;
 

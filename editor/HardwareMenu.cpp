@@ -64,7 +64,7 @@ const juce::String HardwareMenu::tickPrefix = juce::String::fromUTF8 ("\xe2\x9c\
 void HardwareMenu::CleanLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                     bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto colour = shouldDrawButtonAsDown ? buttonDownColour
+    const auto colour = shouldDrawButtonAsDown          ? buttonDownColour
                         : shouldDrawButtonAsHighlighted ? buttonHighlightColour
                                                         : buttonColour;
     g.setColour (juce::Colour (colour));

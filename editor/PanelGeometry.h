@@ -19,8 +19,8 @@ constexpr int designWidth = 2200;
 constexpr int designHeight = 1480;
 
 constexpr float pixelsPerSceneUnit = static_cast<float> (1100.0 / 8.7); // 126.43678
-constexpr float sceneOriginX = 8.7f;                                   // scene x of design x 0
-constexpr float designCentreY = 740.0f;                                // design y of scene y 0
+constexpr float sceneOriginX = 8.7f;                                    // scene x of design x 0
+constexpr float designCentreY = 740.0f;                                 // design y of scene y 0
 
 constexpr float sceneToDesignX (float sceneX) noexcept { return (sceneX + sceneOriginX) * pixelsPerSceneUnit; }
 constexpr float sceneToDesignY (float sceneY) noexcept { return designCentreY - sceneY * pixelsPerSceneUnit; }
@@ -56,8 +56,7 @@ struct DesignIntRect
 constexpr DesignRect sceneBoxToDesign (float centreX, float centreY, float width, float height) noexcept
 {
     return { sceneToDesignX (centreX) - width * pixelsPerSceneUnit * 0.5f,
-             sceneToDesignY (centreY) - height * pixelsPerSceneUnit * 0.5f,
-             width * pixelsPerSceneUnit,
+             sceneToDesignY (centreY) - height * pixelsPerSceneUnit * 0.5f, width * pixelsPerSceneUnit,
              height * pixelsPerSceneUnit };
 }
 
@@ -79,7 +78,10 @@ constexpr float moduleAreaMinX = -7.1f, moduleAreaMaxX = 7.1f;
 constexpr float moduleAreaMinY = -1.5f, moduleAreaMaxY = 3.6f;
 
 /** Panels with a light face take dark ink: the filter column and the two delay columns. */
-constexpr bool isLightPanelSceneX (float sceneX) noexcept { return sceneX < -4.8f || (sceneX > -2.33f && sceneX < 2.33f); }
+constexpr bool isLightPanelSceneX (float sceneX) noexcept
+{
+    return sceneX < -4.8f || (sceneX > -2.33f && sceneX < 2.33f);
+}
 
 /** Centres of the two delay panels (Delay 1, Delay 2). */
 constexpr float delayCentreScene[2] = { -1.19f, 1.19f };
@@ -89,10 +91,10 @@ constexpr float delayCentreScene[2] = { -1.19f, 1.19f };
 
 struct DialSpec
 {
-    const char* id;  // names the film strip "dial" + id + "_jpg"
-    float x, y;      // centre, scene units
-    float radius;    // scene units; the hit circle is 1.2 times as large
-    int frameSide;   // film strip frame side, design pixels
+    const char* id; // names the film strip "dial" + id + "_jpg"
+    float x, y;     // centre, scene units
+    float radius;   // scene units; the hit circle is 1.2 times as large
+    int frameSide;  // film strip frame side, design pixels
 };
 
 constexpr int dialCount = 15;
@@ -123,9 +125,9 @@ constexpr DialSpec dials[dialCount] = {
 struct ChoiceRegionSpec
 {
     const char* parameterId;
-    float value;  // choice index >= 0; toggleChoice; cycleChoice
-    float x, y;   // centre, scene units
-    float w, h;   // size, scene units
+    float value; // choice index >= 0; toggleChoice; cycleChoice
+    float x, y;  // centre, scene units
+    float w, h;  // size, scene units
 };
 
 constexpr float toggleChoice = -1.0f;
@@ -135,8 +137,8 @@ constexpr int choiceRegionCount = 33;
 
 namespace detail
 {
-    constexpr float d1 = delayCentreScene[0];
-    constexpr float d2 = delayCentreScene[1];
+constexpr float d1 = delayCentreScene[0];
+constexpr float d2 = delayCentreScene[1];
 } // namespace detail
 
 constexpr ChoiceRegionSpec choiceRegions[choiceRegionCount] = {
@@ -191,23 +193,18 @@ constexpr DesignRect choiceRegionRect (const ChoiceRegionSpec& r) noexcept
 struct ValueDisplaySpec
 {
     const char* parameterId;
-    float x, y;   // centre, scene units
-    float scale;  // display units per plain unit
+    float x, y;  // centre, scene units
+    float scale; // display units per plain unit
 };
 
 constexpr int valueDisplayCount = 10;
 
 constexpr ValueDisplaySpec valueDisplays[valueDisplayCount] = {
-    { "filterHP", -6.42f, 0.42f, 1.0f },
-    { "filterLP", -5.48f, 0.42f, 1.0f },
-    { "predelay", 3.10f, 0.37f, 1.0f },
-    { "decay", 4.04f, 0.37f, 1000.0f },
-    { "hpf", 3.10f, -0.49f, 1.0f },
-    { "lpf", 4.04f, -0.49f, 1.0f },
-    { "doubleLeftMs", 5.48f, 2.28f, 1.0f },
-    { "doubleRightMs", 6.42f, 2.28f, 1.0f },
-    { "amount0", -0.55f, -1.08f, 1.0f },
-    { "amount1", 1.83f, -1.08f, 1.0f },
+    { "filterHP", -6.42f, 0.42f, 1.0f },    { "filterLP", -5.48f, 0.42f, 1.0f },
+    { "predelay", 3.10f, 0.37f, 1.0f },     { "decay", 4.04f, 0.37f, 1000.0f },
+    { "hpf", 3.10f, -0.49f, 1.0f },         { "lpf", 4.04f, -0.49f, 1.0f },
+    { "doubleLeftMs", 5.48f, 2.28f, 1.0f }, { "doubleRightMs", 6.42f, 2.28f, 1.0f },
+    { "amount0", -0.55f, -1.08f, 1.0f },    { "amount1", 1.83f, -1.08f, 1.0f },
 };
 
 // Box A, every display: centred on the display.
@@ -234,7 +231,8 @@ constexpr DesignRect valueDisplayBox (const ValueDisplaySpec& d) noexcept
 constexpr DesignRect valueDisplayStepBox (const ValueDisplaySpec& d) noexcept
 {
     return { sceneToDesignX (d.x) - valueDisplayStepBoxHalfWidth,
-             designCentreY - (d.y + valueDisplayStepBoxOffsetScene) * pixelsPerSceneUnit - valueDisplayStepBoxHalfHeight,
+             designCentreY - (d.y + valueDisplayStepBoxOffsetScene) * pixelsPerSceneUnit
+                 - valueDisplayStepBoxHalfHeight,
              valueDisplayStepBoxWidth, valueDisplayStepBoxHeight };
 }
 
@@ -262,8 +260,8 @@ constexpr float insertSwitchHeight = 25.287357f;
 /** Insert / return switch of delay k (0, 1); also the box of its "INSERT" / "RETURN" text. */
 constexpr DesignRect insertSwitch (int delay) noexcept
 {
-    return { sceneToDesignX (delayCentreScene[delay]) - insertSwitchHalfWidth, insertSwitchTop,
-             insertSwitchWidth, insertSwitchHeight };
+    return { sceneToDesignX (delayCentreScene[delay]) - insertSwitchHalfWidth, insertSwitchTop, insertSwitchWidth,
+             insertSwitchHeight };
 }
 
 //==============================================================================
@@ -273,7 +271,10 @@ constexpr float mixTravelWidth = 208.62068f;
 constexpr float mixTravelHalfWidth = 104.31034f;
 
 /** Left end of the travel of mix slider k (845.22986 and 1146.1494). */
-constexpr float mixTravelLeft (int delay) noexcept { return sceneToDesignX (delayCentreScene[delay]) - mixTravelHalfWidth; }
+constexpr float mixTravelLeft (int delay) noexcept
+{
+    return sceneToDesignX (delayCentreScene[delay]) - mixTravelHalfWidth;
+}
 
 // Hit boxes of the two sliders (half-open in x and y).
 constexpr float mixSliderHitLeft[2] = { 832.5862f, 1133.5057f };
@@ -370,13 +371,15 @@ constexpr int meterStripHeight = 148;
 /** Top of meter row k as painting computes it (1345.3162 and 1381.9828). */
 constexpr float meterRowTop (int row) noexcept
 {
-    return designCentreY - (-4.83f - static_cast<float> (row) * meterRowStepScene) * pixelsPerSceneUnit - meterRowHalfHeight;
+    return designCentreY - (-4.83f - static_cast<float> (row) * meterRowStepScene) * pixelsPerSceneUnit
+           - meterRowHalfHeight;
 }
 
 /** Left of meter segment l (241.81035 for l = 0, then about 16.057 further per segment). */
 constexpr float meterSegmentLeft (int segment) noexcept
 {
-    return (static_cast<float> (segment) * meterSegmentStepScene + meterFirstSegmentScene + sceneOriginX) * pixelsPerSceneUnit
+    return (static_cast<float> (segment) * meterSegmentStepScene + meterFirstSegmentScene + sceneOriginX)
+               * pixelsPerSceneUnit
            - meterSegmentHalfWidth;
 }
 
@@ -386,7 +389,8 @@ inline int roundHalfEven (float v) noexcept { return static_cast<int> (std::near
 /** The integer clip rectangle of segment l of row k. */
 inline DesignIntRect meterSegmentRect (int row, int segment) noexcept
 {
-    return { roundHalfEven (meterSegmentLeft (segment)), roundHalfEven (meterRowTop (row)), meterSegmentWidth, meterSegmentHeight };
+    return { roundHalfEven (meterSegmentLeft (segment)), roundHalfEven (meterRowTop (row)), meterSegmentWidth,
+             meterSegmentHeight };
 }
 
 //==============================================================================
@@ -416,11 +420,11 @@ constexpr float digitCellCentreScene (int cell) noexcept
 
 struct SelectorRowSpec
 {
-    int slotCount;     // 2 or 3
-    float slotX[3];    // slot centres, scene units, left to right
-    float slotTop;     // design y of the slot cover
-    float lampTop;     // design y of the lit lamp
-    int artSlot;       // slot lit in the panel art, -1 for none
+    int slotCount;  // 2 or 3
+    float slotX[3]; // slot centres, scene units, left to right
+    float slotTop;  // design y of the slot cover
+    float lampTop;  // design y of the lit lamp
+    int artSlot;    // slot lit in the panel art, -1 for none
 };
 
 constexpr float selectorSlotHalfWidth = 8.21839f;
@@ -437,11 +441,27 @@ constexpr int selectorRowCount = 9;
 // reverb environment and doubling character.
 constexpr SelectorRowSpec selectorRows[selectorRowCount] = {
     { 2, { detail::d1 - 0.42f, detail::d1 + 0.42f, 0.0f }, 587.9597f, 589.6666f, 0 },
-    { 3, { detail::d1 + -1.0f * 0.57f, detail::d1 + 0.0f * 0.57f, detail::d1 + 1.0f * 0.57f }, 638.5345f, 640.2414f, 0 },
-    { 3, { detail::d1 + -1.0f * 0.67f, detail::d1 + 0.0f * 0.67f, detail::d1 + 1.0f * 0.67f }, 819.33905f, 821.04596f, -1 },
+    { 3,
+      { detail::d1 + -1.0f * 0.57f, detail::d1 + 0.0f * 0.57f, detail::d1 + 1.0f * 0.57f },
+      638.5345f,
+      640.2414f,
+      0 },
+    { 3,
+      { detail::d1 + -1.0f * 0.67f, detail::d1 + 0.0f * 0.67f, detail::d1 + 1.0f * 0.67f },
+      819.33905f,
+      821.04596f,
+      -1 },
     { 2, { detail::d2 - 0.42f, detail::d2 + 0.42f, 0.0f }, 587.9597f, 589.6666f, 0 },
-    { 3, { detail::d2 + -1.0f * 0.57f, detail::d2 + 0.0f * 0.57f, detail::d2 + 1.0f * 0.57f }, 638.5345f, 640.2414f, 0 },
-    { 3, { detail::d2 + -1.0f * 0.67f, detail::d2 + 0.0f * 0.67f, detail::d2 + 1.0f * 0.67f }, 819.33905f, 821.04596f, -1 },
+    { 3,
+      { detail::d2 + -1.0f * 0.57f, detail::d2 + 0.0f * 0.57f, detail::d2 + 1.0f * 0.57f },
+      638.5345f,
+      640.2414f,
+      0 },
+    { 3,
+      { detail::d2 + -1.0f * 0.67f, detail::d2 + 0.0f * 0.67f, detail::d2 + 1.0f * 0.67f },
+      819.33905f,
+      821.04596f,
+      -1 },
     { 3, { -3.57f + -1.0f * 0.61f, -3.57f + 0.0f * 0.61f, -3.57f + 1.0f * 0.61f }, 692.9023f, 694.6092f, 1 },
     { 3, { 3.57f + -1.0f * 0.6f, 3.57f + 0.0f * 0.6f, 3.57f + 1.0f * 0.6f }, 562.67236f, 564.3793f, 2 },
     { 3, { 5.95f + -1.0f * 0.6f, 5.95f + 0.0f * 0.6f, 5.95f + 1.0f * 0.6f }, 513.36206f, 515.069f, 1 },
@@ -460,12 +480,14 @@ constexpr int stereoModeOfSlot[3] = { 2, 0, 1 };
 
 constexpr DesignRect selectorSlotCover (const SelectorRowSpec& row, int slot) noexcept
 {
-    return { sceneToDesignX (row.slotX[slot]) - selectorSlotHalfWidth, row.slotTop, selectorSlotWidth, selectorSlotHeight };
+    return { sceneToDesignX (row.slotX[slot]) - selectorSlotHalfWidth, row.slotTop, selectorSlotWidth,
+             selectorSlotHeight };
 }
 
 constexpr DesignRect selectorLamp (const SelectorRowSpec& row, int slot) noexcept
 {
-    return { sceneToDesignX (row.slotX[slot]) - selectorLampHalfWidth, row.lampTop, selectorLampWidth, selectorLampHeight };
+    return { sceneToDesignX (row.slotX[slot]) - selectorLampHalfWidth, row.lampTop, selectorLampWidth,
+             selectorLampHeight };
 }
 
 //==============================================================================
@@ -492,7 +514,10 @@ constexpr bool nodeHasOutputJack (int node) noexcept { return node >= 0 && node 
 constexpr bool nodeHasInputJack (int node) noexcept { return (node >= 0 && node <= 5) || node == 7; }
 
 constexpr float jackX (int node) noexcept { return sceneToDesignX (jackSlotX[jackSlotOfNode[node]]); }
-constexpr float jackY (bool isOutput) noexcept { return sceneToDesignY (isOutput ? outputJackRowScene : inputJackRowScene); }
+constexpr float jackY (bool isOutput) noexcept
+{
+    return sceneToDesignY (isOutput ? outputJackRowScene : inputJackRowScene);
+}
 
 /** Area that the bare patch bay replaces when the cables differ from the art's. */
 constexpr DesignIntRect cableBandArea { 205, 992, 1789, 253 };
@@ -517,8 +542,8 @@ constexpr float looseCableSag = 60.0f;
 
 constexpr DesignRect filterPadArea { 238.33331f, 416.954f, 218.73561f, 150.45978f };
 
-constexpr float filterAxisLeftScene = -6.76f;   // 20 Hz
-constexpr float filterAxisWidthScene = 1.62f;   // three decades
+constexpr float filterAxisLeftScene = -6.76f; // 20 Hz
+constexpr float filterAxisWidthScene = 1.62f; // three decades
 constexpr float filterAxisLeft = 245.28731f;
 constexpr float filterAxisRight = 450.11496f;
 constexpr float filterAxisWidth = 204.82759f;

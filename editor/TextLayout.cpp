@@ -4,10 +4,7 @@
 
 namespace
 {
-float toFloat (const juce::var& value)
-{
-    return static_cast<float> (static_cast<double> (value));
-}
+float toFloat (const juce::var& value) { return static_cast<float> (static_cast<double> (value)); }
 
 float boundsElement (const juce::Array<juce::var>& bounds, int index)
 {

@@ -8,10 +8,10 @@
 /** One printed legend of the panel, as read from the embedded text layout. */
 struct LayoutLabel
 {
-    juce::String text;                 // as printed
-    float x = 0.0f, y = 0.0f;          // anchor, scene units
-    float size = 0.0f;                 // text height, scene units
-    juce::Rectangle<float> bounds;     // extent box, design pixels
+    juce::String text;             // as printed
+    float x = 0.0f, y = 0.0f;      // anchor, scene units
+    float size = 0.0f;             // text height, scene units
+    juce::Rectangle<float> bounds; // extent box, design pixels
 };
 
 /** Parses the layout JSON (UTF-8, not necessarily zero-terminated) and appends one label per

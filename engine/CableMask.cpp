@@ -58,15 +58,9 @@ bool isValidCableMask (const CableMask& mask) noexcept
     return orderModules (mask, order);
 }
 
-CableMask parallelCableMask() noexcept
-{
-    return { { 128, 128, 128, 16, 39, 128, 8, 0 } };
-}
+CableMask parallelCableMask() noexcept { return { { 128, 128, 128, 16, 39, 128, 8, 0 } }; }
 
-CableMask serialCableMask() noexcept
-{
-    return { { 2, 4, 32, 16, 1, 128, 8, 0 } };
-}
+CableMask serialCableMask() noexcept { return { { 2, 4, 32, 16, 1, 128, 8, 0 } }; }
 
 namespace
 {
@@ -96,31 +90,40 @@ CableMask patchToCableMask (int patch) noexcept
     {
         case 1:
         {
-            const Cable cables[] = { { inputNode, distortionModule }, { distortionModule, reverbModule }, { reverbModule, outputBit } };
+            const Cable cables[] = { { inputNode, distortionModule },
+                                     { distortionModule, reverbModule },
+                                     { reverbModule, outputBit } };
             return buildMask (cables);
         }
         case 2:
         {
-            const Cable cables[] = { { inputNode, filterModule }, { filterModule, doublingModule }, { doublingModule, outputBit } };
+            const Cable cables[] = { { inputNode, filterModule },
+                                     { filterModule, doublingModule },
+                                     { doublingModule, outputBit } };
             return buildMask (cables);
         }
         case 3:
         {
-            const Cable cables[] = { { inputNode, delay2Module }, { delay2Module, reverbModule }, { delay2Module, filterModule },
-                                     { reverbModule, outputBit }, { filterModule, outputBit } };
+            const Cable cables[] = { { inputNode, delay2Module },
+                                     { delay2Module, reverbModule },
+                                     { delay2Module, filterModule },
+                                     { reverbModule, outputBit },
+                                     { filterModule, outputBit } };
             return buildMask (cables);
         }
         case 4:
         {
-            const Cable cables[] = { { inputNode, filterModule }, { filterModule, distortionModule },
+            const Cable cables[] = { { inputNode, filterModule },        { filterModule, distortionModule },
                                      { distortionModule, delay1Module }, { delay1Module, delay2Module },
-                                     { delay2Module, doublingModule }, { doublingModule, reverbModule },
+                                     { delay2Module, doublingModule },   { doublingModule, reverbModule },
                                      { reverbModule, outputBit } };
             return buildMask (cables);
         }
         case 6:
         {
-            const Cable cables[] = { { inputNode, reverbModule }, { reverbModule, distortionModule }, { distortionModule, outputBit } };
+            const Cable cables[] = { { inputNode, reverbModule },
+                                     { reverbModule, distortionModule },
+                                     { distortionModule, outputBit } };
             return buildMask (cables);
         }
         default:

@@ -13,10 +13,7 @@ struct CableMask
     uint8_t& operator[] (int node) noexcept { return bytes[static_cast<size_t> (node)]; }
     uint8_t operator[] (int node) const noexcept { return bytes[static_cast<size_t> (node)]; }
 
-    bool hasCable (int source, int destination) const noexcept
-    {
-        return ((*this)[source] >> destination & 1) != 0;
-    }
+    bool hasCable (int source, int destination) const noexcept { return ((*this)[source] >> destination & 1) != 0; }
 
     friend bool operator== (const CableMask& a, const CableMask& b) noexcept { return a.bytes == b.bytes; }
     friend bool operator!= (const CableMask& a, const CableMask& b) noexcept { return a.bytes != b.bytes; }

@@ -45,7 +45,7 @@ struct DelayLine
             p += n;
 
         const int i = static_cast<int> (p);
-        return {i, (i + 1 == n) ? 0 : i + 1, static_cast<float> (p - i)};
+        return { i, (i + 1 == n) ? 0 : i + 1, static_cast<float> (p - i) };
     }
 
     float readAt (const ReadPosition& r) const noexcept

@@ -15,7 +15,7 @@ constexpr int64_t endlessTail = std::numeric_limits<int64_t>::max() / 4;
 int lineLength (float sampleRate, float seconds) noexcept
 {
     const float samples = sampleRate * seconds;
-    if (!(samples >= 0.0f))
+    if (! (samples >= 0.0f))
         return 4;
     return 4 + static_cast<int> (std::min (samples, 1.0e9f));
 }
@@ -28,7 +28,7 @@ float clampModernFeedback (float feedback) noexcept { return feedback > 0.0f ? s
 float clampTarget (float samples, float sampleRate) noexcept
 {
     const float longest = maxDelaySeconds * sampleRate;
-    if (!(samples >= 1.0f))
+    if (! (samples >= 1.0f))
         return 1.0f;
     return samples > longest ? longest : samples;
 }
@@ -36,7 +36,7 @@ float clampTarget (float samples, float sampleRate) noexcept
 // Echoes until the repeats have fallen by 120 dB.
 float repeatsFor (float feedback) noexcept
 {
-    if (!(feedback > 0.0f))
+    if (! (feedback > 0.0f))
         return 1.0f;
     return std::ceil (std::log (1.0e-6f) / std::log (feedback));
 }
@@ -44,7 +44,7 @@ float repeatsFor (float feedback) noexcept
 int64_t toSamples (float samples) noexcept
 {
     // A loop gain of 1 or more never dies away (or gives a negative count): keep it running.
-    if (!(samples >= 0.0f) || samples >= 9.0e18f)
+    if (! (samples >= 0.0f) || samples >= 9.0e18f)
         return endlessTail;
     return static_cast<int64_t> (samples);
 }
@@ -110,7 +110,7 @@ void DelayModule::updateVoicing (ParameterSnapshot& params, float sampleRate)
 
 float DelayModule::delayTimeInSamples (const DelaySettings& settings, float bpm, float sampleRate)
 {
-    static constexpr float beatsPerDivision[7] = {0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
+    static constexpr float beatsPerDivision[7] = { 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f };
 
     float seconds;
     if (settings.mode != 0)
@@ -156,7 +156,7 @@ void DelayModule::updateTimes (const ParameterSnapshot& params, float bpm, float
 
         const bool pingPong = valid ? spatial == 1 : v == 3;
         // The right line of a Stereo delay recirculates the 7 ms read offset on every repeat.
-        const bool stereo = valid ? spatial == 0 : !pingPong;
+        const bool stereo = valid ? spatial == 0 : ! pingPong;
         const float period = stereo ? t + stereoOffset : t;
 
         tailLength[m] = tailFor (repeatsFor (fb), period, t, pingPong, sampleRate);

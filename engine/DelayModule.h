@@ -35,8 +35,8 @@ public:
 
     static constexpr float stereoOffsetSeconds = 0.007f; // Stereo reads the right channel this much later
 
-    float delayTimeTarget[2] = {4560.0f, 24000.0f}; // samples, 1 .. 18 x sampleRate
-    int64_t tailLength[2] = {0, 0};                 // samples the delay rings after its input
+    float delayTimeTarget[2] = { 4560.0f, 24000.0f }; // samples, 1 .. 18 x sampleRate
+    int64_t tailLength[2] = { 0, 0 };                 // samples the delay rings after its input
 
     StereoDelayLine delayLines[2];
     DelayVoicingFilter voicing[2];

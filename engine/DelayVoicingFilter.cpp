@@ -28,7 +28,7 @@ Coefficients highPass (float cornerHz, float q, float sampleRate) noexcept
     const float alpha = std::sin (w) / (2.0f * q);
     const float a0 = 1.0f + alpha;
     const float b0 = (1.0f + cosW) / 2.0f / a0;
-    return {b0, -(1.0f + cosW) / a0, b0, -2.0f * cosW / a0, (1.0f - alpha) / a0};
+    return { b0, -(1.0f + cosW) / a0, b0, -2.0f * cosW / a0, (1.0f - alpha) / a0 };
 }
 
 Coefficients peak (float centreHz, float q, float gainDb, float sampleRate) noexcept
@@ -39,7 +39,7 @@ Coefficients peak (float centreHz, float q, float gainDb, float sampleRate) noex
     const float a = std::pow (10.0f, gainDb / 40.0f);
     const float a0 = 1.0f + alpha / a;
     const float b1 = -2.0f * cosW / a0;
-    return {(1.0f + alpha * a) / a0, b1, (1.0f - alpha * a) / a0, b1, (1.0f - alpha / a) / a0};
+    return { (1.0f + alpha * a) / a0, b1, (1.0f - alpha * a) / a0, b1, (1.0f - alpha / a) / a0 };
 }
 
 Coefficients highShelf (float cornerHz, float gainDb, float sampleRate) noexcept
@@ -50,10 +50,10 @@ Coefficients highShelf (float cornerHz, float gainDb, float sampleRate) noexcept
     const float a = std::pow (10.0f, gainDb / 40.0f);
     const float twoRootAAlpha = 2.0f * std::sqrt (a) * alpha;
     const float a0 = (a + 1.0f) - (a - 1.0f) * cosW + twoRootAAlpha;
-    return {a * ((a + 1.0f) + (a - 1.0f) * cosW + twoRootAAlpha) / a0,
-            -2.0f * a * ((a - 1.0f) + (a + 1.0f) * cosW) / a0,
-            a * ((a + 1.0f) + (a - 1.0f) * cosW - twoRootAAlpha) / a0, 2.0f * ((a - 1.0f) - (a + 1.0f) * cosW) / a0,
-            ((a + 1.0f) - (a - 1.0f) * cosW - twoRootAAlpha) / a0};
+    return { a * ((a + 1.0f) + (a - 1.0f) * cosW + twoRootAAlpha) / a0,
+             -2.0f * a * ((a - 1.0f) + (a + 1.0f) * cosW) / a0,
+             a * ((a + 1.0f) + (a - 1.0f) * cosW - twoRootAAlpha) / a0, 2.0f * ((a - 1.0f) - (a + 1.0f) * cosW) / a0,
+             ((a + 1.0f) - (a - 1.0f) * cosW - twoRootAAlpha) / a0 };
 }
 
 Coefficients lowPass (float cornerHz, float sampleRate) noexcept
@@ -63,7 +63,7 @@ Coefficients lowPass (float cornerHz, float sampleRate) noexcept
     const float alpha = std::sin (w) / shelfAndLowPassDivisor;
     const float a0 = 1.0f + alpha;
     const float b0 = (1.0f - cosW) / 2.0f / a0;
-    return {b0, (1.0f - cosW) / a0, b0, -2.0f * cosW / a0, (1.0f - alpha) / a0};
+    return { b0, (1.0f - cosW) / a0, b0, -2.0f * cosW / a0, (1.0f - alpha) / a0 };
 }
 
 void assign (VoicingStageLanes& stage, int channel, const Coefficients& c) noexcept

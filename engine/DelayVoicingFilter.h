@@ -24,20 +24,21 @@ struct DelayVoicingRow
 
 inline constexpr DelayVoicingRow delayVoicingTable[3] = {
     // "Mirel Slap"
-    {79.708725f, 0.4530023f, 985.5589f, 0.31099805f, 10.173265f, 2456.956f, 1.5912243f, 15549.647f, 0.38408515f,
-     0.31129017f, 2.3f, 4},
+    { 79.708725f, 0.4530023f, 985.5589f, 0.31099805f, 10.173265f, 2456.956f, 1.5912243f, 15549.647f, 0.38408515f,
+      0.31129017f, 2.3f, 4 },
     // "Mirel Medium"
-    {441.2802f, 0.5922486f, 601.9332f, 0.987773f, -6.4705367f, 3876.642f, -9.016566f, 22000.0f, 1.2012471f, 1.1895099f,
-     3.5f, 4},
+    { 441.2802f, 0.5922486f, 601.9332f, 0.987773f, -6.4705367f, 3876.642f, -9.016566f, 22000.0f, 1.2012471f, 1.1895099f,
+      3.5f, 4 },
     // "Mirel Long"
-    {204.55269f, 0.45f, 5000.0f, 1.7843451f, -14.034885f, 10000.0f, 3.0f, 4073.2432f, 0.81255656f, 1.0987878f, 2.8f, 7},
+    { 204.55269f, 0.45f, 5000.0f, 1.7843451f, -14.034885f, 10000.0f, 3.0f, 4073.2432f, 0.81255656f, 1.0987878f, 2.8f,
+      7 },
 };
 
 // One stage of both channels side by side: lane 0 left, lane 1 right; lanes 2 and 3 are idle
 // (pass-through, zero state) so that one four-lane operation runs the stage for both channels.
 struct alignas (16) VoicingStageLanes
 {
-    float b0[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float b0[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
     float b1[4] = {};
     float b2[4] = {};
     float a1[4] = {};
@@ -84,7 +85,7 @@ public:
     float drive = 1.0f;
     int stageCount = 4;
     // drive for both channels; the idle lanes carry 0 and a drive of 1, so they stay finite.
-    alignas (16) float driveLanes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    alignas (16) float driveLanes[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
 
 private:
     static float runStage (VoicingStageLanes& s, int c, float x) noexcept

@@ -51,16 +51,16 @@ public:
 
     int64_t tailLength = 0; // samples, 0.1 s
 
-    DelayLine doublerLines[2];                   // left, right
-    float lfoPhasor[2] = {0.0f, 1.0f};           // sine, cosine of the LFO phase
-    float lfoIncrement[2] = {0.0f, 1.0f};        // sine, cosine of the per-sample step
-    int lfoRenormCounter = 0;                    // samples since the last renormalisation
-    bool doublerTimesPrimed = false;             // false: next sample jumps to the parameters
-    float doublerMsSmoothed[2] = {16.0f, 21.0f}; // base times, ms
+    DelayLine doublerLines[2];                     // left, right
+    float lfoPhasor[2] = { 0.0f, 1.0f };           // sine, cosine of the LFO phase
+    float lfoIncrement[2] = { 0.0f, 1.0f };        // sine, cosine of the per-sample step
+    int lfoRenormCounter = 0;                      // samples since the last renormalisation
+    bool doublerTimesPrimed = false;               // false: next sample jumps to the parameters
+    float doublerMsSmoothed[2] = { 16.0f, 21.0f }; // base times, ms
 };
 
 inline void Doubler::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
-                       float sampleRate) noexcept
+                              float sampleRate) noexcept
 {
     const int mode = params.doubleMode;
     const float depthMs = params.spread * (mode == 0 ? 1.5f : (mode == 1 ? 5.0f : 7.0f));
@@ -68,7 +68,7 @@ inline void Doubler::process (float out[2], float inLeft, float inRight, const P
     float baseLeftMs, baseRightMs;
     if (params.doublerTimesValid)
     {
-        if (!doublerTimesPrimed)
+        if (! doublerTimesPrimed)
         {
             doublerMsSmoothed[0] = params.doubleLeftMs;
             doublerMsSmoothed[1] = params.doubleRightMs;

@@ -10,15 +10,9 @@ inline float smoothToward (float value, float target, float coefficient) noexcep
     return value + (target - value) * coefficient;
 }
 
-inline float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-constexpr bool isSendModule (int m) noexcept
-{
-    return m != filterModule && m != distortionModule;
-}
+constexpr bool isSendModule (int m) noexcept { return m != filterModule && m != distortionModule; }
 } // namespace
 
 EffectEngine::EffectEngine() = default;
@@ -78,10 +72,7 @@ void EffectEngine::reset()
     duckGainSmoothed = 1.0f;
 }
 
-void EffectEngine::applyCableMask() noexcept
-{
-    routing = deriveRoutingTables (currentMask);
-}
+void EffectEngine::applyCableMask() noexcept { routing = deriveRoutingTables (currentMask); }
 
 void EffectEngine::update (const ParameterSnapshot* snapshot, float tempo)
 {

@@ -33,7 +33,10 @@ public:
 
     // Swaps in the routing tables of currentMask.
     void applyCableMask() noexcept;
-    bool routeExists (int from, int to, int depth) const noexcept { return ::routeExists (currentMask, from, to, depth); }
+    bool routeExists (int from, int to, int depth) const noexcept
+    {
+        return ::routeExists (currentMask, from, to, depth);
+    }
 
     bool isPrepared() const noexcept { return prepared; }
 
@@ -59,9 +62,9 @@ public:
     int64_t tailCountdown[moduleCount] = {};
     int64_t tailLength[moduleCount] = {};
 
-    ParameterSnapshot params;          // the snapshot of the last update, as the engine adjusted it
+    ParameterSnapshot params; // the snapshot of the last update, as the engine adjusted it
     float sampleRate = 48000.0f;
-    float bpm = 120.0f;                // last accepted tempo
+    float bpm = 120.0f; // last accepted tempo
 
     // Global smoothers.
     float inputGainSmoothed = 1.0f;
@@ -69,7 +72,7 @@ public:
     float mixSmoothed = 0.5f;
     float returnSmoothed = 0.0f;
     float bypassSmoothed = 0.0f;
-    double delayTimeSmoothed[2] = { 4560.0, 24000.0 };  // samples, read by the delays
+    double delayTimeSmoothed[2] = { 4560.0, 24000.0 }; // samples, read by the delays
 
     // Ducker.
     float duckEnvelope = 0.0f;

@@ -44,7 +44,8 @@ void FilterModule::primeModern (const ParameterSnapshot& params) noexcept
     filterSmoothingPrimed = true;
 }
 
-void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, int numSamples, float sampleRate) noexcept
+void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, int numSamples,
+                              float sampleRate) noexcept
 {
     if (! (params.filterModern && params.moduleOn[3] && connected))
     {
@@ -63,7 +64,8 @@ void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, i
     if (numSamples != lastBlockLength)
     {
         lastBlockLength = numSamples;
-        filterParamSmoothing = 1.0 - std::exp (-static_cast<double> (numSamples) / (static_cast<double> (sampleRate) * 0.018));
+        filterParamSmoothing =
+            1.0 - std::exp (-static_cast<double> (numSamples) / (static_cast<double> (sampleRate) * 0.018));
     }
 
     if (! filterSmoothingPrimed)
@@ -73,7 +75,8 @@ void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, i
     else
     {
         const double targets[4] = { static_cast<double> (params.filterHpHz), static_cast<double> (params.filterLpHz),
-                                    static_cast<double> (params.filterHpRes), static_cast<double> (params.filterLpRes) };
+                                    static_cast<double> (params.filterHpRes),
+                                    static_cast<double> (params.filterLpRes) };
         for (int i = 0; i < 4; ++i)
         {
             double& v = filterParamsSmoothed[i];
@@ -83,7 +86,7 @@ void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, i
         }
     }
 
-    filter.design (params.filterHpSlope, params.filterLpSlope,
-                   filterParamsSmoothed[0], filterParamsSmoothed[1], filterParamsSmoothed[2], filterParamsSmoothed[3]);
+    filter.design (params.filterHpSlope, params.filterLpSlope, filterParamsSmoothed[0], filterParamsSmoothed[1],
+                   filterParamsSmoothed[2], filterParamsSmoothed[3]);
     filterActiveLastBlock = true;
 }

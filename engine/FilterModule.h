@@ -27,16 +27,16 @@ public:
 
     // Modern filter and its block smoothing.
     ModernFilter filter;
-    double filterParamsSmoothed[4] = {};          // high-pass Hz, low-pass Hz, high-pass %, low-pass %
-    bool filterSmoothingPrimed = false;           // smoothed values hold real targets
+    double filterParamsSmoothed[4] = {}; // high-pass Hz, low-pass Hz, high-pass %, low-pass %
+    bool filterSmoothingPrimed = false;  // smoothed values hold real targets
     bool filterActiveLastBlock = false;
-    int lastBlockLength = 0;                      // block length filterParamSmoothing was made for
-    double filterParamSmoothing = 0.0;            // per-block glide, 18 ms time constant
+    int lastBlockLength = 0;           // block length filterParamSmoothing was made for
+    double filterParamSmoothing = 0.0; // per-block glide, 18 ms time constant
 
     // Legacy filter.
     float legacyLowCornerCoef = 0.0f;
     float legacyHighCornerCoef = 0.0f;
-    float legacyTilt = 0.0f;                      // -0.8 .. 0.8
+    float legacyTilt = 0.0f; // -0.8 .. 0.8
     FloatPair legacyLowState;
     FloatPair legacyHighState;
 
@@ -53,8 +53,8 @@ inline void FilterModule::process (float out[2], float inLeft, float inRight, co
         {
             filter.reset();
             primeModern (params);
-            filter.design (params.filterHpSlope, params.filterLpSlope,
-                           filterParamsSmoothed[0], filterParamsSmoothed[1], filterParamsSmoothed[2], filterParamsSmoothed[3]);
+            filter.design (params.filterHpSlope, params.filterLpSlope, filterParamsSmoothed[0], filterParamsSmoothed[1],
+                           filterParamsSmoothed[2], filterParamsSmoothed[3]);
         }
         filterActiveLastBlock = true;
         double left = static_cast<double> (inLeft);

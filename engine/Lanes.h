@@ -8,10 +8,10 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-    #include <emmintrin.h>
-    #define MIRELUNE_LANES_SSE2 1
+#include <emmintrin.h>
+#define MIRELUNE_LANES_SSE2 1
 #else
-    #define MIRELUNE_LANES_SSE2 0
+#define MIRELUNE_LANES_SSE2 0
 #endif
 
 // Four float lanes, loaded from and stored to 16-byte aligned arrays of four.
@@ -20,22 +20,22 @@ struct FloatLanes
 #if MIRELUNE_LANES_SSE2
     __m128 v;
 
-    static FloatLanes load (const float* p) noexcept { return {_mm_load_ps (p)}; }
-    static FloatLanes set (float a, float b, float c, float d) noexcept { return {_mm_setr_ps (a, b, c, d)}; }
+    static FloatLanes load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    static FloatLanes set (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
     float first() const noexcept { return _mm_cvtss_f32 (v); }
     float second() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
-    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return {_mm_add_ps (a.v, b.v)}; }
-    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return {_mm_sub_ps (a.v, b.v)}; }
-    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return {_mm_mul_ps (a.v, b.v)}; }
-    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return {_mm_div_ps (a.v, b.v)}; }
-    friend FloatLanes sqrt (FloatLanes a) noexcept { return {_mm_sqrt_ps (a.v)}; }
+    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    friend FloatLanes sqrt (FloatLanes a) noexcept { return { _mm_sqrt_ps (a.v) }; }
 #else
     float v[4];
 
-    static FloatLanes load (const float* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
-    static FloatLanes set (float a, float b, float c, float d) noexcept { return {{a, b, c, d}}; }
+    static FloatLanes load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static FloatLanes set (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     void store (float* p) const noexcept
     {
         for (int i = 0; i < 4; ++i)
@@ -52,11 +52,26 @@ struct FloatLanes
             r.v[i] = op (a.v[i], b.v[i]);
         return r;
     }
-    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return apply (a, b, [] (float x, float y) { return x + y; }); }
-    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
-    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return apply (a, b, [] (float x, float y) { return x * y; }); }
-    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return apply (a, b, [] (float x, float y) { return x / y; }); }
-    friend FloatLanes sqrt (FloatLanes a) noexcept { return apply (a, a, [] (float x, float) { return std::sqrt (x); }); }
+    friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return x / y; });
+    }
+    friend FloatLanes sqrt (FloatLanes a) noexcept
+    {
+        return apply (a, a, [] (float x, float) { return std::sqrt (x); });
+    }
 #endif
 };
 
@@ -66,20 +81,20 @@ struct DoubleLanes
 #if MIRELUNE_LANES_SSE2
     __m128d v;
 
-    static DoubleLanes load (const double* p) noexcept { return {_mm_load_pd (p)}; }
-    static DoubleLanes set (double a, double b) noexcept { return {_mm_setr_pd (a, b)}; }
+    static DoubleLanes load (const double* p) noexcept { return { _mm_load_pd (p) }; }
+    static DoubleLanes set (double a, double b) noexcept { return { _mm_setr_pd (a, b) }; }
     void store (double* p) const noexcept { _mm_store_pd (p, v); }
     double first() const noexcept { return _mm_cvtsd_f64 (v); }
     double second() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 
-    friend DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return {_mm_add_pd (a.v, b.v)}; }
-    friend DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return {_mm_sub_pd (a.v, b.v)}; }
-    friend DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept { return {_mm_mul_pd (a.v, b.v)}; }
+    friend DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
 #else
     double v[2];
 
-    static DoubleLanes load (const double* p) noexcept { return {{p[0], p[1]}}; }
-    static DoubleLanes set (double a, double b) noexcept { return {{a, b}}; }
+    static DoubleLanes load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static DoubleLanes set (double a, double b) noexcept { return { { a, b } }; }
     void store (double* p) const noexcept
     {
         p[0] = v[0];
@@ -88,8 +103,17 @@ struct DoubleLanes
     double first() const noexcept { return v[0]; }
     double second() const noexcept { return v[1]; }
 
-    friend DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
-    friend DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
-    friend DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+    friend DoubleLanes operator+ (DoubleLanes a, DoubleLanes b) noexcept
+    {
+        return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } };
+    }
+    friend DoubleLanes operator- (DoubleLanes a, DoubleLanes b) noexcept
+    {
+        return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } };
+    }
+    friend DoubleLanes operator* (DoubleLanes a, DoubleLanes b) noexcept
+    {
+        return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } };
+    }
 #endif
 };

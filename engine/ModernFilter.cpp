@@ -11,11 +11,7 @@ constexpr double butterworthQ = 0.7071067811865476;
 constexpr double weightTolerance = 1e-7;
 } // namespace
 
-ModernFilter::ModernFilter()
-    : blendCoef (1.0 - std::exp (-1.0 / 240.0))
-{
-    design (1, 1, 20.0, 20000.0, 0.0, 0.0);
-}
+ModernFilter::ModernFilter() : blendCoef (1.0 - std::exp (-1.0 / 240.0)) { design (1, 1, 20.0, 20000.0, 0.0, 0.0); }
 
 void ModernFilter::prepare (double newSampleRate)
 {

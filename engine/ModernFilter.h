@@ -8,10 +8,10 @@
 // changes click-free.
 struct ModernFilterSection
 {
-    int slopeIndex = 1;                          // 0 = 12, 1 = 24, 2 = 48 dB/oct
-    int activeStages = 2;                        // stages run per sample (1..4)
-    double tapWeight[3] = { 0.0, 1.0, 0.0 };     // weights of the taps after 1, 2 and 4 stages
-    bool crossfading = false;                    // weights gliding toward the one-hot of slopeIndex
+    int slopeIndex = 1;                      // 0 = 12, 1 = 24, 2 = 48 dB/oct
+    int activeStages = 2;                    // stages run per sample (1..4)
+    double tapWeight[3] = { 0.0, 1.0, 0.0 }; // weights of the taps after 1, 2 and 4 stages
+    bool crossfading = false;                // weights gliding toward the one-hot of slopeIndex
 };
 
 // Resonant high-pass followed by a resonant low-pass, each of one, two or four RBJ
@@ -20,7 +20,7 @@ struct ModernFilterSection
 class ModernFilter
 {
 public:
-    static constexpr int slopeStageCounts[3] = { 1, 2, 4 };  // stages per slope index
+    static constexpr int slopeStageCounts[3] = { 1, 2, 4 }; // stages per slope index
 
     ModernFilter();
 
@@ -49,15 +49,15 @@ public:
         return y < 0.0 ? -knee : knee;
     }
 
-    ModernFilterSection hp;                       // section 0
-    ModernFilterSection lp;                       // section 1
-    double coefficients[8][5] = {};               // b0, b1, b2, a1, a2 per stage; rows 0..3 high-pass, 4..7 low-pass
+    ModernFilterSection hp;         // section 0
+    ModernFilterSection lp;         // section 1
+    double coefficients[8][5] = {}; // b0, b1, b2, a1, a2 per stage; rows 0..3 high-pass, 4..7 low-pass
     // z1, z2 per stage, the two channels side by side so that both run as one lane pair.
-    alignas (16) double state[8][2][2] = {};      // [stage][z1, z2][channel]
+    alignas (16) double state[8][2][2] = {};            // [stage][z1, z2][channel]
     alignas (16) double laneCoefficients[8][5][2] = {}; // each coefficient twice, one per lane
     double sampleRate = 48000.0;
-    double blendCoef = 0.0;                       // per-sample glide of the tap cross-fades
-    double cachedHpHz = -1.0;                     // clamped inputs of the last designs
+    double blendCoef = 0.0;   // per-sample glide of the tap cross-fades
+    double cachedHpHz = -1.0; // clamped inputs of the last designs
     double cachedLpHz = -1.0;
     double cachedHpRes = -1.0;
     double cachedLpRes = -1.0;

@@ -7,17 +7,23 @@ namespace
 {
 constexpr float twoPi = 6.2831853071795864769f;
 
-constexpr float reverbLineLengths[Reverb::lineCount] = { 953.0f, 1361.0f, 1699.0f, 1999.0f, 2377.0f, 2683.0f, 3083.0f, 3469.0f,
-                                                         3889.0f, 4253.0f, 4651.0f, 5059.0f, 5471.0f, 5881.0f, 6301.0f, 6749.0f };
-constexpr float reverbShortLengths[Reverb::lineCount] = { 113.0f, 157.0f, 199.0f, 241.0f, 283.0f, 331.0f, 373.0f, 419.0f,
-                                                          461.0f, 503.0f, 547.0f, 587.0f, 631.0f, 659.0f, 691.0f, 719.0f };
-constexpr float reverbDiffuserMs[2 * Reverb::diffuserStageCount] = { 3.7f, 8.3f, 13.7f, 22.3f, 4.9f, 9.7f, 17.3f, 27.7f };
+constexpr float reverbLineLengths[Reverb::lineCount] = { 953.0f,  1361.0f, 1699.0f, 1999.0f, 2377.0f, 2683.0f,
+                                                         3083.0f, 3469.0f, 3889.0f, 4253.0f, 4651.0f, 5059.0f,
+                                                         5471.0f, 5881.0f, 6301.0f, 6749.0f };
+constexpr float reverbShortLengths[Reverb::lineCount] = { 113.0f, 157.0f, 199.0f, 241.0f, 283.0f, 331.0f,
+                                                          373.0f, 419.0f, 461.0f, 503.0f, 547.0f, 587.0f,
+                                                          631.0f, 659.0f, 691.0f, 719.0f };
+constexpr float reverbDiffuserMs[2 * Reverb::diffuserStageCount] = {
+    3.7f, 8.3f, 13.7f, 22.3f, 4.9f, 9.7f, 17.3f, 27.7f
+};
 
-constexpr float earlyTapMsLeft[Reverb::earlyTapCount] = { 4.824f, 7.848f, 11.304f, 15.192001f, 19.944002f, 24.696001f,
-                                                          30.312f, 36.648003f, 44.136f, 53.208004f, 63.576004f, 74.232f };
-constexpr float earlyTapMsRight[Reverb::earlyTapCount] = { 5.9760003f, 9.864f, 13.896f, 17.784f, 22.392002f, 28.008001f,
-                                                           34.056f, 41.112f, 49.176003f, 58.824f, 69.624f, 80.856f };
-constexpr float earlyReflectionGains[Reverb::earlyTapCount] = { 0.33f, 0.28f, -0.24f, 0.22f, 0.19f, -0.17f,
+constexpr float earlyTapMsLeft[Reverb::earlyTapCount] = { 4.824f,     7.848f,     11.304f,    15.192001f,
+                                                          19.944002f, 24.696001f, 30.312f,    36.648003f,
+                                                          44.136f,    53.208004f, 63.576004f, 74.232f };
+constexpr float earlyTapMsRight[Reverb::earlyTapCount] = { 5.9760003f, 9.864f,     13.896f, 17.784f,
+                                                           22.392002f, 28.008001f, 34.056f, 41.112f,
+                                                           49.176003f, 58.824f,    69.624f, 80.856f };
+constexpr float earlyReflectionGains[Reverb::earlyTapCount] = { 0.33f, 0.28f, -0.24f, 0.22f,  0.19f, -0.17f,
                                                                 0.15f, 0.13f, -0.11f, 0.095f, 0.08f, -0.065f };
 
 // Output taps of the network: line k adds with a minus sign to the left sum when bit 0
@@ -33,7 +39,7 @@ struct ReverbEnvironment
     float highDecayScale;
     float lowCrossoverHz;
     float highCrossoverHz;
-    float size;              // scales the line delays
+    float size; // scales the line delays
     float earlyLevel;
     float diffuserGain;
     float diffuserTimeScale;
@@ -44,17 +50,14 @@ struct ReverbEnvironment
 constexpr int hallEnvironment = 1;
 
 constexpr ReverbEnvironment reverbEnvironmentTable[3] = {
-    { 1.12f, 0.71392f, 160.746f, 2823.71f, 0.416f, 0.15578f, 0.7f, 0.9f, 2.74086f, 3266.3f },  // Room
-    { 1.716f, 0.792f, 283.5f, 2640.0f, 1.25f, 0.45f, 0.55f, 1.6f, -12.0f, 4500.0f },           // Hall
-    { 0.924f, 0.64f, 150.255f, 4452.0f, 0.65f, 0.318f, 0.7f, 0.9f, -11.75f, 3384.0f },         // Plate
+    { 1.12f, 0.71392f, 160.746f, 2823.71f, 0.416f, 0.15578f, 0.7f, 0.9f, 2.74086f, 3266.3f }, // Room
+    { 1.716f, 0.792f, 283.5f, 2640.0f, 1.25f, 0.45f, 0.55f, 1.6f, -12.0f, 4500.0f },          // Hall
+    { 0.924f, 0.64f, 150.255f, 4452.0f, 0.65f, 0.318f, 0.7f, 0.9f, -11.75f, 3384.0f },        // Plate
 };
 
 constexpr int renormInterval = 4096;
 
-int nearest (float x) noexcept
-{
-    return static_cast<int> (std::lround (x));
-}
+int nearest (float x) noexcept { return static_cast<int> (std::lround (x)); }
 
 int clampToLine (int delaySamples, const ReverbLine& line) noexcept
 {
@@ -153,7 +156,8 @@ void Reverb::update (ParameterSnapshot& params, float sampleRate) noexcept
     params.reverbHighCrossoverHz = env.highCrossoverHz;
 
     const float decay = params.decaySeconds;
-    tailLength = static_cast<int64_t> ((std::max (params.reverbLowDecayScale, 1.0f) * decay * 2.0f + 1.0f) * sampleRate);
+    tailLength =
+        static_cast<int64_t> ((std::max (params.reverbLowDecayScale, 1.0f) * decay * 2.0f + 1.0f) * sampleRate);
 
     reverbToneLowCoef = onePoleCoefficient (180.0f, sampleRate);
     reverbToneMidCoef = onePoleCoefficient (750.0f, sampleRate);
@@ -193,7 +197,8 @@ void Reverb::update (ParameterSnapshot& params, float sampleRate) noexcept
     {
         reverbLineDelaySamples[i] = reverbLineLengths[i] * sampleRate / 48000.0f * env.size;
         reverbShortDelaySamples[i] = nearest (reverbShortLengths[i] * sampleRate / 48000.0f);
-        const float loopSamples = reverbLineDelaySamples[i] + (hall ? 0.0f : static_cast<float> (reverbShortDelaySamples[i]));
+        const float loopSamples =
+            reverbLineDelaySamples[i] + (hall ? 0.0f : static_cast<float> (reverbShortDelaySamples[i]));
         const float k = loopSamples / sampleRate * -6.907755f;
         reverbLowGain[i] = std::exp (k / (params.reverbLowDecayScale * decay));
         reverbMidGain[i] = std::exp (k / decay);
@@ -225,7 +230,8 @@ void Reverb::clampReads() noexcept
         earlyReadRight[j] = clampToLine (earlyTapsRight[j], reverbPredelay[1]);
     }
     for (int s = 0; s < 2 * diffuserStageCount; ++s)
-        diffuserRead[s] = clampToLine (reverbDiffuserDelay[s], reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount]);
+        diffuserRead[s] = clampToLine (reverbDiffuserDelay[s],
+                                       reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount]);
     for (int i = 0; i < lineCount; ++i)
     {
         lineRead[i] = clampToLine (static_cast<int> (reverbLineDelaySamples[i]), reverbLines[i]);
@@ -236,7 +242,8 @@ void Reverb::clampReads() noexcept
     // A doubled line of length n holds sample k at k and k + n, so the sample d behind
     // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1.
     // The early taps read after the write, one index further on.
-    const auto behind = [] (const ReverbLine& line, int clampedDelay) { return line.offset + line.length - clampedDelay; };
+    const auto behind = [] (const ReverbLine& line, int clampedDelay)
+    { return line.offset + line.length - clampedDelay; };
     predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0]);
     predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1]);
     for (int j = 0; j < earlyTapCount; ++j)
@@ -245,7 +252,8 @@ void Reverb::clampReads() noexcept
         earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j]) + 1;
     }
     for (int s = 0; s < 2 * diffuserStageCount; ++s)
-        diffuserReadAt[s] = behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount], diffuserRead[s]);
+        diffuserReadAt[s] =
+            behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount], diffuserRead[s]);
     for (int i = 0; i < lineCount; ++i)
         shortReadAt[i] = behind (reverbShortLines[i], shortRead[i]);
 }
@@ -450,9 +458,7 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
     butterflies<8> (f);
 
     // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
-    const float injection[4] = { 0.1767767f * (dL + dR),
-                                 0.1767767f * (-dL + dR),
-                                 0.1767767f * (dL - dR),
+    const float injection[4] = { 0.1767767f * (dL + dR), 0.1767767f * (-dL + dR), 0.1767767f * (dL - dR),
                                  0.1767767f * (-dL - dR) };
     float feedback[lineCount];
     for (int i = 0; i < lineCount; ++i)

@@ -9,8 +9,8 @@
 // A line of the reverb: its place and length inside the reverb's shared sample buffer.
 struct ReverbLine
 {
-    int offset = 0;   // index of the line's first sample in the buffer
-    int length = 0;   // samples
+    int offset = 0; // index of the line's first sample in the buffer
+    int length = 0; // samples
 
     int size() const noexcept { return length; }
 };
@@ -47,10 +47,10 @@ public:
     // short lines) share a write index and are stored twice over, the second copy right
     // behind the first, so a read at any delay is one load without a wrap.
     std::vector<float> samples;
-    ReverbLine reverbPredelay[2];            // left, right; the early taps read them too
-    DiffuserChain reverbDiffusers[2];        // left chain, right chain
-    ReverbLine reverbLines[lineCount];       // the network lines
-    ReverbLine reverbShortLines[lineCount];  // one short allpass per line (Room, Plate)
+    ReverbLine reverbPredelay[2];           // left, right; the early taps read them too
+    DiffuserChain reverbDiffusers[2];       // left chain, right chain
+    ReverbLine reverbLines[lineCount];      // the network lines
+    ReverbLine reverbShortLines[lineCount]; // one short allpass per line (Room, Plate)
 
     // Network delays and decay.
     float reverbLineDelaySamples[lineCount] = {};
@@ -58,8 +58,8 @@ public:
     float reverbLowGain[lineCount] = {};
     float reverbMidGain[lineCount] = {};
     float reverbHighGain[lineCount] = {};
-    float reverbLowState[lineCount] = {};         // one-pole state at the low crossover
-    float reverbHighState[lineCount] = {};        // one-pole state at the high crossover
+    float reverbLowState[lineCount] = {};  // one-pole state at the low crossover
+    float reverbHighState[lineCount] = {}; // one-pole state at the high crossover
     float reverbLowCrossoverCoef = 0.0f;
     float reverbHighCrossoverCoef = 0.0f;
 
@@ -68,11 +68,11 @@ public:
     float reverbModCos[lineCount] = {};
     float reverbModIncSin[lineCount] = {};
     float reverbModIncCos[lineCount] = {};
-    float reverbModDepth = 0.0f;                  // samples
+    float reverbModDepth = 0.0f; // samples
     int reverbModRenormCounter = 0;
 
     // Diffusion, early reflections, predelay.
-    int reverbDiffuserDelay[2 * diffuserStageCount] = {};   // left stages, then right stages
+    int reverbDiffuserDelay[2 * diffuserStageCount] = {}; // left stages, then right stages
     float reverbDiffuserGain = 0.0f;
     int earlyTapsLeft[earlyTapCount] = {};
     int earlyTapsRight[earlyTapCount] = {};
@@ -82,9 +82,9 @@ public:
 
     // Output tone, shelf and user filters.
     FloatBiquad reverbShelf[2];
-    float reverbToneLowCoef = 0.0f;               // 180 Hz
-    float reverbToneMidCoef = 0.0f;               // 750 Hz
-    float reverbToneHighCoef = 0.0f;              // 6500 Hz
+    float reverbToneLowCoef = 0.0f;  // 180 Hz
+    float reverbToneMidCoef = 0.0f;  // 750 Hz
+    float reverbToneHighCoef = 0.0f; // 6500 Hz
     FloatPair reverbToneLow, reverbToneMid, reverbToneHigh;
     float reverbHpfCoef = 0.0f;
     float reverbLpfCoef = 0.0f;
@@ -104,19 +104,19 @@ public:
     int earlyReadLeft[earlyTapCount] = {};
     int earlyReadRight[earlyTapCount] = {};
     int diffuserRead[2 * diffuserStageCount] = {};
-    int lineRead[lineCount] = {};                 // truncated line delays (Room, Plate)
+    int lineRead[lineCount] = {}; // truncated line delays (Room, Plate)
     int shortRead[lineCount] = {};
-    float lineReadLimit[lineCount] = {};          // upper clamp of the interpolated reads (Hall)
+    float lineReadLimit[lineCount] = {}; // upper clamp of the interpolated reads (Hall)
 
     // The same reads of the doubled lines as buffer indices less the group's write index.
     int predelayReadAt[2] = {};
-    int earlyReadAtLeft[earlyTapCount] = {};      // after the write
+    int earlyReadAtLeft[earlyTapCount] = {}; // after the write
     int earlyReadAtRight[earlyTapCount] = {};
     int diffuserReadAt[2 * diffuserStageCount] = {};
     int shortReadAt[lineCount] = {};
 
-    int environment = 2;                          // 0 Room, 1 Hall, 2 Plate, as of the last update
-    int64_t tailLength = 0;                       // samples the reverb runs on after its input stops
+    int environment = 2;    // 0 Room, 1 Hall, 2 Plate, as of the last update
+    int64_t tailLength = 0; // samples the reverb runs on after its input stops
 
 private:
     void clampReads() noexcept;

@@ -102,8 +102,8 @@ double MireluneProcessor::getTailLengthSeconds() const
     for (const auto& d : s.delay)
     {
         const double feel = d.feel == 1 ? 1.5 : (d.feel == 2 ? 2.0 / 3.0 : 1.0);
-        const double base = d.mode != 0 ? beats[std::clamp (d.division, 0, 6)] * 60.0 / bpm
-                                        : static_cast<double> (d.timeMs) * 0.001;
+        const double base =
+            d.mode != 0 ? beats[std::clamp (d.division, 0, 6)] * 60.0 / bpm : static_cast<double> (d.timeMs) * 0.001;
         const double time = std::clamp (base * feel, 1.0 / 48000.0, 18.0);
 
         double repeats = 1.0;

@@ -5,14 +5,14 @@
 #include "processor/LegacyDelayMapping.h"
 #include "processor/MireluneProcessor.h"
 
-const char* const filterPresetParameterIds[6] = {"filterHP",    "filterLP",      "filterHPRes",
-                                                 "filterLPRes", "filterHPSlope", "filterLPSlope"};
+const char* const filterPresetParameterIds[6] = { "filterHP",    "filterLP",      "filterHPRes",
+                                                  "filterLPRes", "filterHPSlope", "filterLPSlope" };
 
 const float filterPresetTable[filterPresetRowCount][6] = {
-    {90.0f, 2200.0f, 0.0f, 0.0f, 1.0f, 1.0f},
-    {500.0f, 18000.0f, 10.0f, 0.0f, 0.0f, 0.0f},
-    {500.0f, 3000.0f, 0.0f, 0.0f, 1.0f, 1.0f},
-    {850.0f, 2600.0f, 10.0f, 18.0f, 1.0f, 1.0f},
+    { 90.0f, 2200.0f, 0.0f, 0.0f, 1.0f, 1.0f },
+    { 500.0f, 18000.0f, 10.0f, 0.0f, 0.0f, 0.0f },
+    { 500.0f, 3000.0f, 0.0f, 0.0f, 1.0f, 1.0f },
+    { 850.0f, 2600.0f, 10.0f, 18.0f, 1.0f, 1.0f },
 };
 
 namespace
@@ -28,12 +28,12 @@ CableMask singleModuleCables (int module)
 {
     CableMask mask;
     mask[inputNode] = static_cast<uint8_t> (mask[inputNode] | 1 << module);
-    if (!isValidCableMask (mask))
-        mask = CableMask{};
+    if (! isValidCableMask (mask))
+        mask = CableMask {};
 
     const auto withoutOutput = mask;
     mask[module] = static_cast<uint8_t> (mask[module] | 1 << outputBit);
-    if (!isValidCableMask (mask))
+    if (! isValidCableMask (mask))
         mask = withoutOutput;
 
     return mask;
@@ -319,12 +319,12 @@ struct ProgramEnding
 };
 
 const ProgramEnding programEndings[factoryProgramCount] = {
-    {false, 0.0f, 0}, {false, 0.0f, 0}, {false, 0.0f, 0}, {true, -3.0f, 0}, // 0 .. 3
-    {false, 0.0f, 0}, {true, -6.0f, 0}, {false, 0.0f, 3}, {false, 0.0f, 4}, // 4 .. 7
-    {false, 0.0f, 0}, {true, -3.0f, 0}, {false, 0.0f, 0}, {false, 0.0f, 4}, // 8 .. 11
-    {false, 0.0f, 1}, {false, 0.0f, 2}, {true, -9.0f, 0}, {true, -6.0f, 0}, // 12 .. 15
-    {false, 0.0f, 0}, {false, 0.0f, 0}, {false, 0.0f, 0}, {true, -3.0f, 0}, // 16 .. 19
-    {false, 0.0f, 0}, {false, 0.0f, 0}, {false, 0.0f, 0},                   // 20 .. 22
+    { false, 0.0f, 0 }, { false, 0.0f, 0 }, { false, 0.0f, 0 }, { true, -3.0f, 0 }, // 0 .. 3
+    { false, 0.0f, 0 }, { true, -6.0f, 0 }, { false, 0.0f, 3 }, { false, 0.0f, 4 }, // 4 .. 7
+    { false, 0.0f, 0 }, { true, -3.0f, 0 }, { false, 0.0f, 0 }, { false, 0.0f, 4 }, // 8 .. 11
+    { false, 0.0f, 1 }, { false, 0.0f, 2 }, { true, -9.0f, 0 }, { true, -6.0f, 0 }, // 12 .. 15
+    { false, 0.0f, 0 }, { false, 0.0f, 0 }, { false, 0.0f, 0 }, { true, -3.0f, 0 }, // 16 .. 19
+    { false, 0.0f, 0 }, { false, 0.0f, 0 }, { false, 0.0f, 0 },                     // 20 .. 22
 };
 } // namespace
 

@@ -6,19 +6,17 @@
 
 namespace
 {
-const char* const modernFilterIds[6] = { "filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope" };
+const char* const modernFilterIds[6] = { "filterHP",    "filterLP",      "filterHPRes",
+                                         "filterLPRes", "filterHPSlope", "filterLPSlope" };
 
-juce::String delayParameterId (int n, const char* suffix)
-{
-    return "delay" + juce::String (n) + suffix;
-}
+juce::String delayParameterId (int n, const char* suffix) { return "delay" + juce::String (n) + suffix; }
 } // namespace
 
-MireluneProcessor::MireluneProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "MIRELUNE_STATE", createParameterLayout())
+MireluneProcessor::MireluneProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, "MIRELUNE_STATE", createParameterLayout())
 {
     for (int i = 0; i < 6; ++i)
     {
@@ -70,10 +68,7 @@ MireluneProcessor::~MireluneProcessor()
         parameters.removeParameterListener (id, this);
 }
 
-const juce::String MireluneProcessor::getName() const
-{
-    return "Mirelune";
-}
+const juce::String MireluneProcessor::getName() const { return "Mirelune"; }
 
 void MireluneProcessor::prepareToPlay (double sampleRate, int)
 {
@@ -85,30 +80,15 @@ void MireluneProcessor::prepareToPlay (double sampleRate, int)
 
 void MireluneProcessor::releaseResources() {}
 
-bool MireluneProcessor::acceptsMidi() const
-{
-    return false;
-}
+bool MireluneProcessor::acceptsMidi() const { return false; }
 
-bool MireluneProcessor::producesMidi() const
-{
-    return false;
-}
+bool MireluneProcessor::producesMidi() const { return false; }
 
-bool MireluneProcessor::hasEditor() const
-{
-    return true;
-}
+bool MireluneProcessor::hasEditor() const { return true; }
 
-int MireluneProcessor::getNumPrograms()
-{
-    return factoryProgramCount;
-}
+int MireluneProcessor::getNumPrograms() { return factoryProgramCount; }
 
-int MireluneProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
+int MireluneProcessor::getCurrentProgram() { return currentProgram; }
 
 const juce::String MireluneProcessor::getProgramName (int index)
 {
@@ -146,12 +126,6 @@ void MireluneProcessor::parameterChanged (const juce::String& parameterID, float
         delay2Modern.store (true, std::memory_order_relaxed);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new MireluneProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new MireluneProcessor(); }
 
-juce::AudioProcessorEditor* MireluneProcessor::createEditor()
-{
-    return new HardwareEditor (*this);
-}
+juce::AudioProcessorEditor* MireluneProcessor::createEditor() { return new HardwareEditor (*this); }

@@ -10,8 +10,7 @@
 
 // The plug-in's audio processor: owns the parameter tree and the effect engine, and the few
 // values that the audio thread, the editor and the host share.
-class MireluneProcessor : public juce::AudioProcessor,
-                          public juce::AudioProcessorValueTreeState::Listener
+class MireluneProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     MireluneProcessor();

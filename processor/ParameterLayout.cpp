@@ -6,8 +6,8 @@
 
 const char* const moduleNames[6] = { "Delay 1", "Delay 2", "Reverb", "Filter", "Distortion", "Doubling" };
 
-const char* const delayParameterSuffixes[9] = { "Flavor", "Mode", "Division", "Feel", "Spatial",
-                                                "Ms", "Feedback", "Feed", "Legacy" };
+const char* const delayParameterSuffixes[9] = { "Flavor", "Mode",     "Division", "Feel",  "Spatial",
+                                                "Ms",     "Feedback", "Feed",     "Legacy" };
 
 juce::String parameterValueToText (float plainValue, int, bool isDecay)
 {
@@ -41,8 +41,8 @@ namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
-void makeFloatParameter (Layout& layout, const juce::String& id, const juce::String& name,
-                         float minimum, float maximum, float defaultValue)
+void makeFloatParameter (Layout& layout, const juce::String& id, const juce::String& name, float minimum, float maximum,
+                         float defaultValue)
 {
     const bool isDecay = id == "decay";
     auto attributes = juce::AudioParameterFloatAttributes()
@@ -50,15 +50,15 @@ void makeFloatParameter (Layout& layout, const juce::String& id, const juce::Str
                                                         { return parameterValueToText (v, length, isDecay); })
                           .withValueFromStringFunction ([isDecay] (const juce::String& text)
                                                         { return parameterTextToValue (text, isDecay); });
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             makeFloatRange (id, minimum, maximum),
-                                                             defaultValue, attributes));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 1 }, name, makeFloatRange (id, minimum, maximum), defaultValue, attributes));
 }
 
 void makeChoiceParameter (Layout& layout, const juce::String& id, const juce::String& name,
                           const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
+    layout.add (
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex));
 }
 
 void makeBoolParameter (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
@@ -71,10 +71,7 @@ juce::String makeDelayParameterName (int n, const juce::String& suffix)
     return "Delay " + juce::String (n) + " " + suffix;
 }
 
-juce::String makeDelayParameterId (const juce::String& prefix, const juce::String& suffix)
-{
-    return prefix + suffix;
-}
+juce::String makeDelayParameterId (const juce::String& prefix, const juce::String& suffix) { return prefix + suffix; }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -90,7 +87,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     {
         const juce::String index (i);
         makeBoolParameter (layout, "on" + index, module[i] + " On", i == 2);
-        makeFloatParameter (layout, "amount" + index, module[i] + (i < 2 ? " Mix %" : " Amount %"), 0.0f, 100.0f, 100.0f);
+        makeFloatParameter (layout, "amount" + index, module[i] + (i < 2 ? " Mix %" : " Amount %"), 0.0f, 100.0f,
+                            100.0f);
     }
 
     makeChoiceParameter (layout, "shortNote", "Short timing", { "Slap", "1/16", "1/8" }, 0);
@@ -124,7 +122,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const int edgeDefaults[7] = { 128, 128, 128, 16, 39, 128, 8 };
     for (int k = 0; k < 7; ++k)
         layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "edge" + juce::String (k), 1 },
-                                                               "Cable mask " + juce::String (k), 0, 255, edgeDefaults[k]));
+                                                               "Cable mask " + juce::String (k), 0, 255,
+                                                               edgeDefaults[k]));
 
     makeFloatParameter (layout, "input", "Input dB", -24.0f, 12.0f, 0.0f);
     makeFloatParameter (layout, "output", "Output dB", -24.0f, 12.0f, 0.0f);
@@ -139,28 +138,29 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (int n = 1; n <= 2; ++n)
     {
         const auto prefix = "delay" + juce::String (n);
-        makeChoiceParameter (layout, makeDelayParameterId (prefix, "Flavor"), makeDelayParameterName (n, "legacy character"),
-                             { "Tape", "Bright", "Dark" }, 0);
+        makeChoiceParameter (layout, makeDelayParameterId (prefix, "Flavor"),
+                             makeDelayParameterName (n, "legacy character"), { "Tape", "Bright", "Dark" }, 0);
         makeChoiceParameter (layout, makeDelayParameterId (prefix, "Mode"), makeDelayParameterName (n, "timing mode"),
                              { "Time", "Sync" }, 1);
         makeChoiceParameter (layout, makeDelayParameterId (prefix, "Division"), makeDelayParameterName (n, "division"),
                              { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" }, 4);
         makeChoiceParameter (layout, makeDelayParameterId (prefix, "Feel"), makeDelayParameterName (n, "feel"),
                              noteModifiers, 0);
-        makeChoiceParameter (layout, makeDelayParameterId (prefix, "Spatial"), makeDelayParameterName (n, "stereo mode"),
-                             { "Stereo", "Ping-Pong", "Mono" }, 0);
-        makeFloatParameter (layout, makeDelayParameterId (prefix, "Ms"), makeDelayParameterName (n, "time ms"),
-                            1.0f, 4000.0f, 250.0f);
+        makeChoiceParameter (layout, makeDelayParameterId (prefix, "Spatial"),
+                             makeDelayParameterName (n, "stereo mode"), { "Stereo", "Ping-Pong", "Mono" }, 0);
+        makeFloatParameter (layout, makeDelayParameterId (prefix, "Ms"), makeDelayParameterName (n, "time ms"), 1.0f,
+                            4000.0f, 250.0f);
         makeFloatParameter (layout, makeDelayParameterId (prefix, "Feedback"), makeDelayParameterName (n, "feedback %"),
                             0.0f, 75.0f, 25.0f);
-        makeFloatParameter (layout, makeDelayParameterId (prefix, "Feed"), makeDelayParameterName (n, "feed %"),
-                            0.0f, 100.0f, 100.0f);
-        makeBoolParameter (layout, makeDelayParameterId (prefix, "Legacy"), "Legacy original delay " + juce::String (n), false);
+        makeFloatParameter (layout, makeDelayParameterId (prefix, "Feed"), makeDelayParameterName (n, "feed %"), 0.0f,
+                            100.0f, 100.0f);
+        makeBoolParameter (layout, makeDelayParameterId (prefix, "Legacy"), "Legacy original delay " + juce::String (n),
+                           false);
     }
 
     for (int n = 1; n <= 2; ++n)
-        makeFloatParameter (layout, "delay" + juce::String (n) + "Tone", "Delay " + juce::String (n) + " Tone %",
-                            0.0f, 100.0f, 50.0f);
+        makeFloatParameter (layout, "delay" + juce::String (n) + "Tone", "Delay " + juce::String (n) + " Tone %", 0.0f,
+                            100.0f, 50.0f);
 
     makeFloatParameter (layout, "filterHP", "Filter HP Hz", 20.0f, 17850.0f, 20.0f);
     makeFloatParameter (layout, "filterLP", "Filter LP Hz", 23.0f, 20000.0f, 20000.0f);

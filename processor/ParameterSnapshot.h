@@ -5,15 +5,15 @@
 
 struct DelaySettings
 {
-    int voicing = 1;            // 0 "Original", 1..3 the voiced delays
-    int mode = 1;               // 0 Time, 1 Sync
-    int division = 4;           // 0..6: "1/64" .. "1/1"
-    int feel = 0;               // 0 Straight, 1 Dotted, 2 Triplet
-    int spatial = 0;            // 0 Stereo, 1 Ping-Pong, 2 Mono
-    float tonePercent = 50.0f;  // 0..100
-    float timeMs = 250.0f;      // Time mode
-    float feedback = 0.25f;     // fraction
-    float feed = 1.0f;          // input feed, fraction
+    int voicing = 1;           // 0 "Original", 1..3 the voiced delays
+    int mode = 1;              // 0 Time, 1 Sync
+    int division = 4;          // 0..6: "1/64" .. "1/1"
+    int feel = 0;              // 0 Straight, 1 Dotted, 2 Triplet
+    int spatial = 0;           // 0 Stereo, 1 Ping-Pong, 2 Mono
+    float tonePercent = 50.0f; // 0..100
+    float timeMs = 250.0f;     // Time mode
+    float feedback = 0.25f;    // fraction
+    float feed = 1.0f;         // input feed, fraction
 };
 
 struct ParameterSnapshot
@@ -53,15 +53,15 @@ struct ParameterSnapshot
     float reverbHpfHz = 180.0f;
     float reverbLpfHz = 8000.0f;
     float legacyFilterHz = 1000.0f;
-    float legacyFilterShape = 0.0f;   // -1..1
-    float drive = 0.25f;              // fraction
-    float spread = 0.35f;             // fraction
+    float legacyFilterShape = 0.0f; // -1..1
+    float drive = 0.25f;            // fraction
+    float spread = 0.35f;           // fraction
     float inputDb = 0.0f;
     float outputDb = 0.0f;
     float mix = 0.5f;
     float duck = 0.0f;
     float duckRecoveryMs = 250.0f;
-    float reverbLowDecayScale = 1.43f;  // filled by the engine from the reverb environment
+    float reverbLowDecayScale = 1.43f; // filled by the engine from the reverb environment
     float reverbHighDecayScale = 0.66f;
     float reverbLowCrossoverHz = 300.0f;
     float reverbHighCrossoverHz = 3000.0f;

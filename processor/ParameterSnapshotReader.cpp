@@ -8,11 +8,12 @@ const char* const onIds[6] = { "on0", "on1", "on2", "on3", "on4", "on5" };
 const char* const amountIds[6] = { "amount0", "amount1", "amount2", "amount3", "amount4", "amount5" };
 const char* const levelIds[6] = { "level0", "level1", "level2", "level3", "level4", "level5" };
 const char* const insertIds[6] = { "insert0", "insert1", "insert2", nullptr, nullptr, "insert5" };
-const char* const filterIds[6] = { "filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope" };
-const char* const delayIds[2][9] = {
-    { "delay1Flavor", "delay1Mode", "delay1Division", "delay1Feel", "delay1Spatial", "delay1Ms", "delay1Feedback", "delay1Feed", "delay1Legacy" },
-    { "delay2Flavor", "delay2Mode", "delay2Division", "delay2Feel", "delay2Spatial", "delay2Ms", "delay2Feedback", "delay2Feed", "delay2Legacy" }
-};
+const char* const filterIds[6] = { "filterHP",    "filterLP",      "filterHPRes",
+                                   "filterLPRes", "filterHPSlope", "filterLPSlope" };
+const char* const delayIds[2][9] = { { "delay1Flavor", "delay1Mode", "delay1Division", "delay1Feel", "delay1Spatial",
+                                       "delay1Ms", "delay1Feedback", "delay1Feed", "delay1Legacy" },
+                                     { "delay2Flavor", "delay2Mode", "delay2Division", "delay2Feel", "delay2Spatial",
+                                       "delay2Ms", "delay2Feedback", "delay2Feed", "delay2Legacy" } };
 const char* const delayToneIds[2] = { "delay1Tone", "delay2Tone" };
 
 enum DelaySuffix
@@ -33,10 +34,7 @@ float levelLaw (float percent) noexcept
     return (percent - 100.0f) * 0.009952623f + 1.0f;
 }
 
-int truncated (float value) noexcept
-{
-    return static_cast<int> (value);
-}
+int truncated (float value) noexcept { return static_cast<int> (value); }
 
 // A host can store any normalised value, NaN included; such a value reads as the parameter's
 // default so that it never reaches the engine.
@@ -115,7 +113,8 @@ ParameterSnapshot& MireluneProcessor::readParameterSnapshot (ParameterSnapshot& 
     s.returnMode = plainValue ("returnMode") > 0.5f;
     s.bypass = plainValue ("bypass") > 0.5f;
 
-    const bool modern[2] = { delay1Modern.load (std::memory_order_relaxed), delay2Modern.load (std::memory_order_relaxed) };
+    const bool modern[2] = { delay1Modern.load (std::memory_order_relaxed),
+                             delay2Modern.load (std::memory_order_relaxed) };
     for (int d = 0; d < 2; ++d)
     {
         auto& delay = s.delay[d];
@@ -138,7 +137,8 @@ ParameterSnapshot& MireluneProcessor::readParameterSnapshot (ParameterSnapshot& 
         const bool shortDelay = d == 0;
         delay.voicing = shortDelay ? s.shortTone : s.longTone;
         delay.mode = shortDelay ? (plainValue ("shortNote") > 0.0f ? 1 : 0) : 1;
-        delay.division = shortDelay ? truncated (plainValue ("shortNote") + 1.0f) : truncated (plainValue ("longNote") + 3.0f);
+        delay.division =
+            shortDelay ? truncated (plainValue ("shortNote") + 1.0f) : truncated (plainValue ("longNote") + 3.0f);
         delay.feel = shortDelay ? s.shortModifier : s.longModifier;
         delay.spatial = delay.voicing == 3 ? 1 : 0;
         delay.timeMs = s.slapMs;

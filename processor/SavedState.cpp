@@ -13,7 +13,7 @@ namespace
 // The block's layout and the tree's own root properties.
 constexpr int currentSchema = 2;
 constexpr int headerSizeBytes = 8;
-const uint8_t stateMagic[4] = {0x56, 0x43, 0x32, 0x21};
+const uint8_t stateMagic[4] = { 0x56, 0x43, 0x32, 0x21 };
 const char* const stateType = "MIRELUNE_STATE";
 const char* const paramType = "PARAM";
 const char* const idProperty = "id";
@@ -76,7 +76,7 @@ float getStateParamValue (const juce::AudioProcessorValueTreeState& parameters, 
 void setStateParamValue (juce::ValueTree& tree, const juce::String& parameterId, float value)
 {
     auto child = findChild (tree, parameterId);
-    if (!child.isValid())
+    if (! child.isValid())
     {
         child = juce::ValueTree (paramType);
         child.setProperty (idProperty, parameterId, nullptr);
@@ -97,7 +97,7 @@ bool childrenAreValid (const juce::AudioProcessorValueTreeState& parameters, con
 
         const float value = childValue (child);
         const auto& range = parameter->getNormalisableRange();
-        if (!std::isfinite (value) || value < range.start || value > range.end)
+        if (! std::isfinite (value) || value < range.start || value > range.end)
             return false;
     }
     return true;
@@ -173,18 +173,18 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
     if (xml == nullptr)
         return StateResult::ignored;
 
-    if (!xml->getTagName().equalsIgnoreCase (stateType))
+    if (! xml->getTagName().equalsIgnoreCase (stateType))
         return StateResult::ignored;
 
     auto loaded = juce::ValueTree::fromXml (*xml);
-    if (!loaded.isValid())
+    if (! loaded.isValid())
         return StateResult::ignored;
 
     const int schema = static_cast<int> (loaded.getProperty (schemaProperty, 0));
     if (schema != 1 && schema != 2)
         return StateResult::ignored;
 
-    if (!childrenAreValid (parameters, loaded))
+    if (! childrenAreValid (parameters, loaded))
         return StateResult::ignored;
 
     if (schema == 1)
@@ -195,20 +195,20 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
 
     for (int i = 0; i < 6; ++i)
         fillIn (parameters, loaded, "level" + juce::String (i));
-    for (int i : {0, 1, 2, 5})
+    for (int i : { 0, 1, 2, 5 })
         fillIn (parameters, loaded, "insert" + juce::String (i));
 
     // Blocks from before the doubler times had the voice times fixed by the doubling character.
-    if (!hasChild (loaded, "doubleLeftMs"))
+    if (! hasChild (loaded, "doubleLeftMs"))
         setStateParamValue (loaded, "doubleLeftMs",
                             getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 16.0f : 23.0f);
-    if (!hasChild (loaded, "doubleRightMs"))
+    if (! hasChild (loaded, "doubleRightMs"))
         setStateParamValue (loaded, "doubleRightMs",
                             getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 21.0f : 28.0f);
 
     // Blocks from before the modern filter keep running the legacy one.
     const bool hadModernFilter = hasChild (loaded, "filterHP");
-    for (auto* id : {"filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope"})
+    for (auto* id : { "filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope" })
         fillIn (parameters, loaded, id);
 
     fillIn (parameters, loaded, "delay1Tone");
@@ -223,7 +223,7 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
     // mention keeps its value instead, so it gets a child holding that value.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (!hasChild (loaded, ranged->paramID))
+            if (! hasChild (loaded, ranged->paramID))
                 setStateParamValue (
                     loaded, ranged->paramID,
                     parameters.getRawParameterValue (ranged->paramID)->load (std::memory_order_relaxed));

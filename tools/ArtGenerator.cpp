@@ -59,11 +59,12 @@ void runInParallel (const std::vector<std::function<void()>>& jobs)
     std::vector<std::thread> threads;
 
     for (unsigned i = 0; i < threadCount; ++i)
-        threads.emplace_back ([&]
-        {
-            for (size_t job = next++; job < jobs.size(); job = next++)
-                jobs[job]();
-        });
+        threads.emplace_back (
+            [&]
+            {
+                for (size_t job = next++; job < jobs.size(); job = next++)
+                    jobs[job]();
+            });
 
     for (auto& thread : threads)
         thread.join();
@@ -114,7 +115,8 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize());
     std::vector<LayoutLabel> labels;
-    appendLayoutLabels (static_cast<const char*> (layoutData.getData()), static_cast<int> (layoutData.getSize()), labels);
+    appendLayoutLabels (static_cast<const char*> (layoutData.getData()), static_cast<int> (layoutData.getSize()),
+                        labels);
 
     if (typeface == nullptr || labels.empty())
     {
@@ -214,7 +216,8 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
     }
 
     for (size_t i = 0; i < cables.size(); ++i)
-        outputs.emplace_back ("cable-" + juce::String (cables[i].first) + "-" + juce::String (cables[i].second) + ".png", cableImages[i]);
+        outputs.emplace_back (
+            "cable-" + juce::String (cables[i].first) + "-" + juce::String (cables[i].second) + ".png", cableImages[i]);
 
     for (int i = 0; i < dialCount; ++i)
         outputs.emplace_back ("dial-" + juce::String (dials[i].id) + ".jpg", dialStrips[static_cast<size_t> (i)]);
@@ -230,11 +233,12 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
     std::atomic<int> failures { 0 };
     jobs.clear();
     for (const auto& output : outputs)
-        jobs.push_back ([&output, &outputDir, &failures]
-        {
-            if (! writeImage (output.second, outputDir.getChildFile (output.first), output.first.endsWith (".jpg")))
-                ++failures;
-        });
+        jobs.push_back (
+            [&output, &outputDir, &failures]
+            {
+                if (! writeImage (output.second, outputDir.getChildFile (output.first), output.first.endsWith (".jpg")))
+                    ++failures;
+            });
 
     runInParallel (jobs);
 
@@ -261,5 +265,6 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    return run (cwd.getChildFile (juce::String::fromUTF8 (argv[1])), cwd.getChildFile (juce::String::fromUTF8 (argv[2])), withPreview);
+    return run (cwd.getChildFile (juce::String::fromUTF8 (argv[1])),
+                cwd.getChildFile (juce::String::fromUTF8 (argv[2])), withPreview);
 }

@@ -58,15 +58,9 @@ bool columnIsLight (int column)
     return module == 3 || module == 0 || module == 1;
 }
 
-juce::Rectangle<float> toRect (const DesignRect& r)
-{
-    return { r.x, r.y, r.w, r.h };
-}
+juce::Rectangle<float> toRect (const DesignRect& r) { return { r.x, r.y, r.w, r.h }; }
 
-juce::Point<float> scenePoint (float x, float y)
-{
-    return { sceneToDesignX (x), sceneToDesignY (y) };
-}
+juce::Point<float> scenePoint (float x, float y) { return { sceneToDesignX (x), sceneToDesignY (y) }; }
 
 //==============================================================================
 // Surface textures, written straight into the pixels so that every piece of art shares them
@@ -83,7 +77,8 @@ uint32_t hashNoise (uint32_t x)
 
 float noiseAt (uint32_t seed, int x, int y)
 {
-    const auto h = hashNoise (seed * 0x9e3779b9u ^ (static_cast<uint32_t> (x) * 0x85ebca6bu) ^ (static_cast<uint32_t> (y) * 0xc2b2ae35u));
+    const auto h = hashNoise (seed * 0x9e3779b9u ^ (static_cast<uint32_t> (x) * 0x85ebca6bu)
+                              ^ (static_cast<uint32_t> (y) * 0xc2b2ae35u));
     return static_cast<float> (h & 0xffffu) / 65535.0f - 0.5f;
 }
 
@@ -185,8 +180,8 @@ void screw (juce::Graphics& g, juce::Point<float> c, float angle)
     const float r = 7.0f;
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillEllipse (c.x - r - 1.0f, c.y - r, 2.0f * r + 2.0f, 2.0f * r + 2.5f);
-    juce::ColourGradient head (juce::Colour (0xffd9dbd8), c.x - r * 0.6f, c.y - r * 0.7f,
-                               juce::Colour (0xff6b6f6d), c.x + r * 0.6f, c.y + r * 0.8f, false);
+    juce::ColourGradient head (juce::Colour (0xffd9dbd8), c.x - r * 0.6f, c.y - r * 0.7f, juce::Colour (0xff6b6f6d),
+                               c.x + r * 0.6f, c.y + r * 0.8f, false);
     g.setGradientFill (head);
     g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
     g.setColour (juce::Colour (0xff4b4f4d));
@@ -231,7 +226,8 @@ void well (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colo
     g.fillRoundedRectangle (r, corner);
     // inner shadow along the top edge
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.35f), r.getX(), r.getY(),
-                                             juce::Colours::transparentBlack, r.getX(), r.getY() + juce::jmin (8.0f, r.getHeight() * 0.4f), false));
+                                             juce::Colours::transparentBlack, r.getX(),
+                                             r.getY() + juce::jmin (8.0f, r.getHeight() * 0.4f), false));
     g.fillRoundedRectangle (r, corner);
 }
 
@@ -264,8 +260,8 @@ void jackSocket (juce::Graphics& g, juce::Point<float> c, juce::Colour ring, boo
     g.setColour (juce::Colour (0xff3c403e));
     g.strokePath (nut, juce::PathStrokeType (0.8f));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff7b7f7c), c.x, c.y - 12.0f,
-                                             juce::Colour (0xffc9ccc8), c.x, c.y + 12.0f, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff7b7f7c), c.x, c.y - 12.0f, juce::Colour (0xffc9ccc8),
+                                             c.x, c.y + 12.0f, false));
     g.fillEllipse (c.x - 11.5f, c.y - 11.5f, 23.0f, 23.0f);
     g.setColour (juce::Colour (0xff050606));
     g.fillEllipse (c.x - 6.8f, c.y - 6.8f, 13.6f, 13.6f);
@@ -283,8 +279,8 @@ void plug (juce::Graphics& g, juce::Point<float> c, juce::Colour colour)
     g.fillEllipse (c.x - 14.0f, c.y - 14.0f, 28.0f, 28.0f);
     g.setColour (juce::Colour (0xff3a3d3b));
     g.drawEllipse (c.x - 14.0f, c.y - 14.0f, 28.0f, 28.0f, 0.8f);
-    g.setGradientFill (juce::ColourGradient (colour.brighter (0.45f), c.x - 5.0f, c.y - 7.0f,
-                                             colour.darker (0.55f), c.x + 6.0f, c.y + 8.0f, true));
+    g.setGradientFill (juce::ColourGradient (colour.brighter (0.45f), c.x - 5.0f, c.y - 7.0f, colour.darker (0.55f),
+                                             c.x + 6.0f, c.y + 8.0f, true));
     g.fillEllipse (c.x - 9.5f, c.y - 9.5f, 19.0f, 19.0f);
     g.setColour (juce::Colours::white.withAlpha (0.35f));
     g.fillEllipse (c.x - 6.0f, c.y - 7.0f, 6.0f, 4.0f);
@@ -327,13 +323,27 @@ juce::Path segmentPath (int segment, juce::Rectangle<float> box)
 
     switch (segment)
     {
-        case 0: horizontal (t * 0.5f); break;
-        case 1: vertical (w - t * 0.5f, t * 0.5f, hm); break;
-        case 2: vertical (w - t * 0.5f, hm, h - t * 0.5f); break;
-        case 3: horizontal (h - t * 0.5f); break;
-        case 4: vertical (t * 0.5f, hm, h - t * 0.5f); break;
-        case 5: vertical (t * 0.5f, t * 0.5f, hm); break;
-        default: horizontal (hm); break;
+        case 0:
+            horizontal (t * 0.5f);
+            break;
+        case 1:
+            vertical (w - t * 0.5f, t * 0.5f, hm);
+            break;
+        case 2:
+            vertical (w - t * 0.5f, hm, h - t * 0.5f);
+            break;
+        case 3:
+            horizontal (h - t * 0.5f);
+            break;
+        case 4:
+            vertical (t * 0.5f, hm, h - t * 0.5f);
+            break;
+        case 5:
+            vertical (t * 0.5f, t * 0.5f, hm);
+            break;
+        default:
+            horizontal (hm);
+            break;
     }
     return path;
 }
@@ -382,10 +392,7 @@ CableCurve hangCable (juce::Point<float> from, juce::Point<float> to, float vari
     return curve;
 }
 
-float normalisedOf (float value, float start, float end)
-{
-    return (value - start) / (end - start);
-}
+float normalisedOf (float value, float start, float end) { return (value - start) / (end - start); }
 } // namespace
 
 juce::Colour cableColour (int source)
@@ -403,8 +410,8 @@ juce::Colour cableColour (int source)
 }
 
 //==============================================================================
-PanelArt::PanelArt (juce::Typeface::Ptr typefaceToUse, std::vector<LayoutLabel> layoutLabels)
-    : typeface (std::move (typefaceToUse)), labels (std::move (layoutLabels))
+PanelArt::PanelArt (juce::Typeface::Ptr typefaceToUse, std::vector<LayoutLabel> layoutLabels) :
+    typeface (std::move (typefaceToUse)), labels (std::move (layoutLabels))
 {
 }
 
@@ -412,15 +419,21 @@ float PanelArt::referenceTurn (int dialIndex)
 {
     // The defaults of the parameters that the dials drive.
     static const float turns[dialCount] = {
-        normalisedOf (25.0f, 0.0f, 100.0f),   // drive
-        0.5f, 0.5f, 0.5f,                     // levels 4, 3, 2 (100 %)
-        normalisedOf (80.0f, 0.0f, 100.0f),   // spread
-        0.5f,                                 // level 5
-        normalisedOf (0.0f, -24.0f, 12.0f),   // input
-        0.5f,                                 // mix
-        normalisedOf (0.0f, -24.0f, 12.0f),   // output
-        0.5f, 0.25f, 0.5f,                    // delay 1: 1/8, feedback, tone
-        4.0f / 6.0f, 0.25f, 0.5f,             // delay 2: 1/4, feedback, tone
+        normalisedOf (25.0f, 0.0f, 100.0f), // drive
+        0.5f,
+        0.5f,
+        0.5f,                               // levels 4, 3, 2 (100 %)
+        normalisedOf (80.0f, 0.0f, 100.0f), // spread
+        0.5f,                               // level 5
+        normalisedOf (0.0f, -24.0f, 12.0f), // input
+        0.5f,                               // mix
+        normalisedOf (0.0f, -24.0f, 12.0f), // output
+        0.5f,
+        0.25f,
+        0.5f, // delay 1: 1/8, feedback, tone
+        4.0f / 6.0f,
+        0.25f,
+        0.5f, // delay 2: 1/4, feedback, tone
     };
     return turns[juce::jlimit (0, dialCount - 1, dialIndex)];
 }
@@ -553,10 +566,12 @@ void PanelArt::paintHeader (juce::Graphics& g) const
     const auto presetBox = toRect (presetNameBox);
     softShadow (g, presetBox.expanded (6.0f), 7.0f, 3.0f, 0.5f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4e4c), presetBox.getX(), presetBox.getY() - 6.0f,
-                                             juce::Colour (0xff1e2120), presetBox.getX(), presetBox.getBottom() + 6.0f, false));
+                                             juce::Colour (0xff1e2120), presetBox.getX(), presetBox.getBottom() + 6.0f,
+                                             false));
     g.fillRoundedRectangle (presetBox.expanded (6.0f), 7.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1b211f), presetBox.getX(), presetBox.getY(),
-                                             juce::Colour (0xff0f1312), presetBox.getX(), presetBox.getBottom(), false));
+                                             juce::Colour (0xff0f1312), presetBox.getX(), presetBox.getBottom(),
+                                             false));
     g.fillRoundedRectangle (presetBox, 4.0f);
     g.setColour (juce::Colours::white.withAlpha (0.04f));
     g.fillRoundedRectangle (presetBox.withHeight (presetBox.getHeight() * 0.45f).reduced (3.0f, 2.0f), 3.0f);
@@ -566,7 +581,8 @@ void PanelArt::paintHeader (juce::Graphics& g) const
 
     // the lamp window of the bypass button
     g.setColour (juce::Colour (0xff2a2421));
-    g.fillRoundedRectangle (toRect (bypassButton).reduced (3.0f, 3.0f).removeFromBottom (4.0f).reduced (20.0f, 0.0f), 2.0f);
+    g.fillRoundedRectangle (toRect (bypassButton).reduced (3.0f, 3.0f).removeFromBottom (4.0f).reduced (20.0f, 0.0f),
+                            2.0f);
 }
 
 void PanelArt::paintModuleFurniture (juce::Graphics& g) const
@@ -602,7 +618,7 @@ void PanelArt::paintModuleFurniture (juce::Graphics& g) const
 
         const auto r = toRect (choiceRegionRect (region));
         const bool lightKey = id.startsWith ("delay") || id.startsWith ("filter") || id == "doubleMode";
-                const float inset = id == "doubleMode" ? 1.0f : 3.0f;
+        const float inset = id == "doubleMode" ? 1.0f : 3.0f;
         key (g, { r.getX() + inset, r.getY() + 5.0f, r.getWidth() - 2.0f * inset, r.getHeight() - 7.0f }, lightKey);
     }
 
@@ -649,24 +665,30 @@ void PanelArt::paintModuleFurniture (juce::Graphics& g) const
     const auto window = toRect (digitWindow);
     softShadow (g, window.expanded (6.0f), 6.0f, 3.0f, 0.5f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4c504e), window.getX(), window.getY() - 6.0f,
-                                             juce::Colour (0xff171918), window.getX(), window.getBottom() + 6.0f, false));
+                                             juce::Colour (0xff171918), window.getX(), window.getBottom() + 6.0f,
+                                             false));
     g.fillRoundedRectangle (window.expanded (6.0f), 6.0f);
     paintDigitGlass (g);
     for (int cell = 0; cell < digitCellCount; ++cell)
         paintDigitCell (g, cell, -1);
 
     // reverb environment window
-    const juce::Rectangle<float> envWindow (sceneToDesignX (2.92f), sceneToDesignY (1.86f), sceneToDesignSize (1.3f), sceneToDesignSize (0.28f));
+    const juce::Rectangle<float> envWindow (sceneToDesignX (2.92f), sceneToDesignY (1.86f), sceneToDesignSize (1.3f),
+                                            sceneToDesignSize (0.28f));
     well (g, envWindow, 4.0f, juce::Colour (0xff0c1719), false);
 
     // a small window for the drive value
-    well (g, { sceneToDesignX (-3.57f) - 34.0f, sceneToDesignY (0.73f) - 14.0f, 68.0f, 28.0f }, 3.0f, juce::Colour (0xff141110), false);
+    well (g, { sceneToDesignX (-3.57f) - 34.0f, sceneToDesignY (0.73f) - 14.0f, 68.0f, 28.0f }, 3.0f,
+          juce::Colour (0xff141110), false);
 
     // engraved group boxes
     for (int d = 0; d < 2; ++d)
     {
         const float t = delayCentreScene[d];
-        engravedBox (g, { sceneToDesignX (t - 1.04f), sceneToDesignY (-0.56f), sceneToDesignSize (2.08f), sceneToDesignSize (0.375f) }, 4.0f, true);
+        engravedBox (g,
+                     { sceneToDesignX (t - 1.04f), sceneToDesignY (-0.56f), sceneToDesignSize (2.08f),
+                       sceneToDesignSize (0.375f) },
+                     4.0f, true);
         // ticks under the mix track
         const float left = mixTravelLeft (d);
         for (int k = 0; k <= 4; ++k)
@@ -677,9 +699,15 @@ void PanelArt::paintModuleFurniture (juce::Graphics& g) const
         }
     }
 
-    engravedBox (g, { sceneToDesignX (-6.93f), sceneToDesignY (0.86f), sceneToDesignSize (1.96f), sceneToDesignSize (1.0f) }, 5.0f, true);
-    engravedBox (g, { sceneToDesignX (2.52f), sceneToDesignY (0.82f), sceneToDesignSize (2.1f), sceneToDesignSize (1.42f) }, 5.0f, false);
-    engravedBox (g, { sceneToDesignX (-4.5f), sceneToDesignY (0.41f), sceneToDesignSize (1.86f), sceneToDesignSize (0.6f) }, 5.0f, false);
+    engravedBox (
+        g, { sceneToDesignX (-6.93f), sceneToDesignY (0.86f), sceneToDesignSize (1.96f), sceneToDesignSize (1.0f) },
+        5.0f, true);
+    engravedBox (
+        g, { sceneToDesignX (2.52f), sceneToDesignY (0.82f), sceneToDesignSize (2.1f), sceneToDesignSize (1.42f) },
+        5.0f, false);
+    engravedBox (
+        g, { sceneToDesignX (-4.5f), sceneToDesignY (0.41f), sceneToDesignSize (1.86f), sceneToDesignSize (0.6f) },
+        5.0f, false);
 }
 
 void PanelArt::paintPatchBay (juce::Graphics& g) const
@@ -803,8 +831,8 @@ void PanelArt::paintDialCap (juce::Graphics& g, const DialSpec& dial, float turn
     }
 
     // knurled skirt
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3e4240), c.x, c.y - r,
-                                             juce::Colour (0xff111312), c.x, c.y + r, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff3e4240), c.x, c.y - r, juce::Colour (0xff111312), c.x, c.y + r, false));
     g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
     const int ridges = juce::jmax (36, static_cast<int> (r * 1.3f));
     for (int i = 0; i < ridges; ++i)
@@ -812,7 +840,8 @@ void PanelArt::paintDialCap (juce::Graphics& g, const DialSpec& dial, float turn
         const float a = angle + 2.0f * pi * static_cast<float> (i) / static_cast<float> (ridges);
         const juce::Point<float> d (std::sin (a), -std::cos (a));
         const float lightness = 0.5f + 0.5f * -d.y;
-        g.setColour (juce::Colour (0xff000000).interpolatedWith (juce::Colour (0xff6a6e6c), lightness).withAlpha (0.8f));
+        g.setColour (
+            juce::Colour (0xff000000).interpolatedWith (juce::Colour (0xff6a6e6c), lightness).withAlpha (0.8f));
         g.drawLine ({ c + d * (r * 0.84f), c + d * (r * 0.985f) }, juce::jmax (0.8f, r * 0.028f));
     }
     g.setColour (juce::Colour (0xff080909));
@@ -856,8 +885,8 @@ void PanelArt::paintDialCaps (juce::Graphics& g) const
 void PanelArt::paintDigitGlass (juce::Graphics& g) const
 {
     const auto window = toRect (digitWindow);
-    g.setGradientFill (juce::ColourGradient (digitGlassTop, window.getX(), window.getY(),
-                                             digitGlassBottom, window.getX(), window.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (digitGlassTop, window.getX(), window.getY(), digitGlassBottom,
+                                             window.getX(), window.getBottom(), false));
     g.fillRect (window);
 }
 
@@ -869,7 +898,8 @@ void PanelArt::paintDigitCell (juce::Graphics& g, int cell, int digit) const
 
     paintDigitGlass (g);
 
-    const juce::Rectangle<float> box (static_cast<float> (area.getX()) + 4.0f, static_cast<float> (area.getY()) + 5.0f, 19.0f, 46.0f);
+    const juce::Rectangle<float> box (static_cast<float> (area.getX()) + 4.0f, static_cast<float> (area.getY()) + 5.0f,
+                                      19.0f, 46.0f);
     const int mask = digit >= 0 && digit <= 9 ? segmentMask[digit] : 0;
 
     for (int segment = 0; segment < 7; ++segment)
@@ -894,7 +924,8 @@ void PanelArt::paintDigitCell (juce::Graphics& g, int cell, int digit) const
     // the glass sheen over the cell, as over the whole window
     const auto window = toRect (digitWindow);
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.07f), window.getX(), window.getY(),
-                                             juce::Colours::transparentWhite, window.getX(), window.getCentreY(), false));
+                                             juce::Colours::transparentWhite, window.getX(), window.getCentreY(),
+                                             false));
     g.fillRect (window);
 }
 
@@ -905,7 +936,9 @@ void PanelArt::paintMeterSegment (juce::Graphics& g, int row, int segment, bool 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
 
-    const juce::Colour hue = segment < 15 ? juce::Colour (0xff5ed06b) : segment < 20 ? juce::Colour (0xffffc341) : juce::Colour (0xffff4b3c);
+    const juce::Colour hue = segment < 15   ? juce::Colour (0xff5ed06b)
+                             : segment < 20 ? juce::Colour (0xffffc341)
+                                            : juce::Colour (0xffff4b3c);
     const auto cell = area.toFloat().reduced (1.0f, 1.0f);
 
     g.setColour (juce::Colour (0xff0c0e0d));
@@ -915,8 +948,8 @@ void PanelArt::paintMeterSegment (juce::Graphics& g, int row, int segment, bool 
     {
         g.setColour (hue.withAlpha (0.35f));
         g.fillRoundedRectangle (area.toFloat(), 2.0f);
-        g.setGradientFill (juce::ColourGradient (hue.brighter (0.5f), cell.getX(), cell.getY(),
-                                                 hue, cell.getX(), cell.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (hue.brighter (0.5f), cell.getX(), cell.getY(), hue, cell.getX(),
+                                                 cell.getBottom(), false));
         g.fillRoundedRectangle (cell, 1.5f);
     }
     else
@@ -935,8 +968,9 @@ void PanelArt::paintReferenceState (juce::Graphics& g) const
     for (int c = 0; c < moduleColumnCount; ++c)
     {
         const auto lamp = toRect (powerLampRect (c));
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffe0b0), lamp.getCentreX() - 1.0f, lamp.getCentreY() - 1.0f,
-                                                 juce::Colour (0xffff5a2e), lamp.getRight(), lamp.getBottom(), true));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffe0b0), lamp.getCentreX() - 1.0f,
+                                                 lamp.getCentreY() - 1.0f, juce::Colour (0xffff5a2e), lamp.getRight(),
+                                                 lamp.getBottom(), true));
         g.fillEllipse (lamp);
         g.setColour (juce::Colours::white.withAlpha (0.7f));
         g.fillEllipse (lamp.getX() + 2.0f, lamp.getY() + 1.5f, 2.5f, 2.0f);
@@ -973,8 +1007,9 @@ void PanelArt::paintFilterResponse (juce::Graphics& g) const
         g.drawLine (filterAxisLeft, sceneToDesignY (y), filterAxisRight, sceneToDesignY (y), 0.5f);
 
     ModernFilter filter;
-    filter.design (artFilterHPSlope, artFilterLPSlope, static_cast<double> (artFilterHP), static_cast<double> (artFilterLP),
-                   static_cast<double> (artFilterHPRes), static_cast<double> (artFilterLPRes));
+    filter.design (artFilterHPSlope, artFilterLPSlope, static_cast<double> (artFilterHP),
+                   static_cast<double> (artFilterLP), static_cast<double> (artFilterHPRes),
+                   static_cast<double> (artFilterLPRes));
 
     juce::Path curve;
     for (int j = 0; j <= 160; ++j)
@@ -1000,7 +1035,8 @@ void PanelArt::paintFilterResponse (juce::Graphics& g) const
             magnitude = 1.0e-6;
         const double gain = 20.0 * std::log10 (std::max (magnitude, 1.0e-6));
         const float x = (static_cast<float> (j) * 1.62f / 160.0f - 6.76f + 8.7f) * pixelsPerSceneUnit;
-        const float y = 740.0f - juce::jlimit (1.5f, 2.5f, 1.98f + 0.024f * static_cast<float> (gain)) * pixelsPerSceneUnit;
+        const float y =
+            740.0f - juce::jlimit (1.5f, 2.5f, 1.98f + 0.024f * static_cast<float> (gain)) * pixelsPerSceneUnit;
 
         if (j == 0)
             curve.startNewSubPath (x, y);
@@ -1015,7 +1051,8 @@ void PanelArt::paintFilterResponse (juce::Graphics& g) const
     const juce::uint32 colours[2] = { 0xffe08b6d, 0xff9fc8d6 };
     for (int i = 0; i < 2; ++i)
     {
-        const float x = (std::log (handles[i][0] / 20.0f) * 1.62f / std::log (1000.0f) - 6.76f + 8.7f) * pixelsPerSceneUnit;
+        const float x =
+            (std::log (handles[i][0] / 20.0f) * 1.62f / std::log (1000.0f) - 6.76f + 8.7f) * pixelsPerSceneUnit;
         const float y = 740.0f - (1.835f + 0.002f * handles[i][1]) * pixelsPerSceneUnit;
         g.setColour (juce::Colour (colours[i]));
         g.fillEllipse (x - 5.8f, y - 5.8f, 11.6f, 11.6f);
@@ -1042,7 +1079,9 @@ void PanelArt::paintCable (juce::Graphics& g, int source, int destination) const
     for (int i = 0; i < 4; ++i)
     {
         g.setColour (juce::Colours::black.withAlpha (0.09f));
-        g.strokePath (shadow, juce::PathStrokeType (10.0f + static_cast<float> (i) * 3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+        g.strokePath (shadow,
+                      juce::PathStrokeType (10.0f + static_cast<float> (i) * 3.0f, juce::PathStrokeType::curved,
+                                            juce::PathStrokeType::rounded),
                       juce::AffineTransform::translation (5.0f, 8.0f));
     }
 
@@ -1095,7 +1134,9 @@ void PanelArt::drawLabel (juce::Graphics& g, const LayoutLabel& label, juce::Col
     }
     else
     {
-        const float width = pixelsPerSceneUnit * juce::jmax ((w + 4.0f) / pixelsPerSceneUnit, label.bounds.getWidth() / pixelsPerSceneUnit + 0.1f);
+        const float width =
+            pixelsPerSceneUnit
+            * juce::jmax ((w + 4.0f) / pixelsPerSceneUnit, label.bounds.getWidth() / pixelsPerSceneUnit + 0.1f);
         box = { anchor - width / 2.0f, top, width, boxHeight };
     }
 
@@ -1114,14 +1155,31 @@ void PanelArt::drawLabel (juce::Graphics& g, const LayoutLabel& label, juce::Col
 
 void PanelArt::paintPrintedLegends (juce::Graphics& g) const
 {
-    static const char* const liveTexts[] = { "1/4", "1/8", "25", "50", "80", "250 Hz", "6000 Hz", "24 dB", "0 ms",
-                                             "2300 ms", "64 Hz", "14202 Hz", "MIREL PLATE", "23 ms", "28 ms", "0 dB",
-                                             "INIT / NORMAL ROUTING", "Custom Patch" };
+    static const char* const liveTexts[] = { "1/4",
+                                             "1/8",
+                                             "25",
+                                             "50",
+                                             "80",
+                                             "250 Hz",
+                                             "6000 Hz",
+                                             "24 dB",
+                                             "0 ms",
+                                             "2300 ms",
+                                             "64 Hz",
+                                             "14202 Hz",
+                                             "MIREL PLATE",
+                                             "23 ms",
+                                             "28 ms",
+                                             "0 dB",
+                                             "INIT / NORMAL ROUTING",
+                                             "Custom Patch" };
 
     for (const auto& label : labels)
     {
-        const bool inModuleArea = label.x > moduleAreaMinX && label.x < moduleAreaMaxX && label.y > moduleAreaMinY && label.y < moduleAreaMaxY;
-        const bool editorDraws = inModuleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
+        const bool inModuleArea = label.x > moduleAreaMinX && label.x < moduleAreaMaxX && label.y > moduleAreaMinY
+                                  && label.y < moduleAreaMaxY;
+        const bool editorDraws =
+            inModuleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
         bool live = false;
         for (const auto* text : liveTexts)
             live = live || label.text == text;
@@ -1131,19 +1189,24 @@ void PanelArt::paintPrintedLegends (juce::Graphics& g) const
     }
 
     // the maker's name, engraved into the header
-    drawText (g, "MIRELUNE", { 206.0f, 72.0f, 520.0f, 80.0f }, 74.0f, juce::Colours::black.withAlpha (0.55f), juce::Justification::centredLeft);
-    drawText (g, "MIRELUNE", { 205.0f, 70.0f, 520.0f, 80.0f }, 74.0f, inkLight.withAlpha (0.92f), juce::Justification::centredLeft);
+    drawText (g, "MIRELUNE", { 206.0f, 72.0f, 520.0f, 80.0f }, 74.0f, juce::Colours::black.withAlpha (0.55f),
+              juce::Justification::centredLeft);
+    drawText (g, "MIRELUNE", { 205.0f, 70.0f, 520.0f, 80.0f }, 74.0f, inkLight.withAlpha (0.92f),
+              juce::Justification::centredLeft);
 }
 
 void PanelArt::paintEditorPreview (juce::Graphics& g) const
 {
-    static const char* const liveTexts[] = { "1/4", "1/8", "25", "50", "80", "250 Hz", "6000 Hz", "24 dB", "0 ms",
-                                             "2300 ms", "64 Hz", "14202 Hz", "MIREL PLATE", "23 ms", "28 ms", "0 dB" };
+    static const char* const liveTexts[] = { "1/4",         "1/8",   "25",    "50",      "80",    "250 Hz",
+                                             "6000 Hz",     "24 dB", "0 ms",  "2300 ms", "64 Hz", "14202 Hz",
+                                             "MIREL PLATE", "23 ms", "28 ms", "0 dB" };
 
     for (const auto& label : labels)
     {
-        const bool inModuleArea = label.x > moduleAreaMinX && label.x < moduleAreaMaxX && label.y > moduleAreaMinY && label.y < moduleAreaMaxY;
-        const bool taken = inModuleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
+        const bool inModuleArea = label.x > moduleAreaMinX && label.x < moduleAreaMaxX && label.y > moduleAreaMinY
+                                  && label.y < moduleAreaMaxY;
+        const bool taken =
+            inModuleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
         bool live = false;
         for (const auto* text : liveTexts)
             live = live || label.text == text;
@@ -1152,7 +1215,8 @@ void PanelArt::paintEditorPreview (juce::Graphics& g) const
             continue;
 
         juce::Colour colour = inkLight;
-        if ((inModuleArea && isLightPanelSceneX (label.x)) || label.text == "TIGHT" || label.text == "WIDE" || label.text == "CHORUS")
+        if ((inModuleArea && isLightPanelSceneX (label.x)) || label.text == "TIGHT" || label.text == "WIDE"
+            || label.text == "CHORUS")
             colour = inkDark;
         if (label.text == "I")
             colour = inkLight;
@@ -1165,7 +1229,8 @@ void PanelArt::paintEditorPreview (juce::Graphics& g) const
 
         const float heightPx = label.size * pixelsPerSceneUnit * 1.16f;
         const float boxHeight = label.size * 1.8f * pixelsPerSceneUnit;
-        drawText (g, label.text, { sceneToDesignX (label.x) - 100.0f, sceneToDesignY (label.y) - boxHeight / 2.0f, 200.0f, boxHeight },
+        drawText (g, label.text,
+                  { sceneToDesignX (label.x) - 100.0f, sceneToDesignY (label.y) - boxHeight / 2.0f, 200.0f, boxHeight },
                   heightPx, colour, juce::Justification::centred);
     }
 
@@ -1177,16 +1242,21 @@ void PanelArt::paintEditorPreview (juce::Graphics& g) const
         g.fillRoundedRectangle (left - 1.0f, 903.7356f, 210.62068f, 12.8505745f, 3.0f);
         g.setColour (juce::Colour (0xff172a23));
         g.fillRoundedRectangle (left, 903.7356f, 208.62068f, 8.8505745f, 2.0f);
-        drawText (g, "MIX", { sceneToDesignX (t - 0.69f) - 25.287357f, 863.9081f, 50.574715f, 25.287357f }, 17.6f, inkDark, juce::Justification::centred);
-        drawText (g, "RETURN", { cx - 37.931038f, 863.9081f, 75.862076f, 25.287357f }, 14.666667f, inkDark, juce::Justification::centred);
-        drawText (g, "50%", { sceneToDesignX (t + 0.64f) - 41.091953f, 863.9081f, 82.18391f, 25.287357f }, 17.6f, inkDark, juce::Justification::centred);
+        drawText (g, "MIX", { sceneToDesignX (t - 0.69f) - 25.287357f, 863.9081f, 50.574715f, 25.287357f }, 17.6f,
+                  inkDark, juce::Justification::centred);
+        drawText (g, "RETURN", { cx - 37.931038f, 863.9081f, 75.862076f, 25.287357f }, 14.666667f, inkDark,
+                  juce::Justification::centred);
+        drawText (g, "50%", { sceneToDesignX (t + 0.64f) - 41.091953f, 863.9081f, 82.18391f, 25.287357f }, 17.6f,
+                  inkDark, juce::Justification::centred);
         const float x0 = left + 208.62068f * 0.5f - 7.0f;
         g.setColour (juce::Colour (0x66101816));
         g.fillRoundedRectangle (x0 + 2.0f, 900.1609f, 14.0f, 22.0f, 2.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd7d8c9), x0, 897.1609f, juce::Colour (0xff747d73), x0 + 14.0f, 919.1609f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd7d8c9), x0, 897.1609f, juce::Colour (0xff747d73),
+                                                 x0 + 14.0f, 919.1609f, false));
         g.fillRoundedRectangle (x0, 897.1609f, 14.0f, 22.0f, 2.0f);
     }
 
-    drawText (g, "PARALLEL ROUTING", { 1100.0f - 221.26f, 1230.5747f - 7.85f, 442.52875f, 15.690804f }, 10.706666f, inkLight, juce::Justification::centred);
+    drawText (g, "PARALLEL ROUTING", { 1100.0f - 221.26f, 1230.5747f - 7.85f, 442.52875f, 15.690804f }, 10.706666f,
+              inkLight, juce::Justification::centred);
     drawText (g, "INIT", toRect (presetNameBox), 21.494253f, juce::Colour (0xffdfdfd1), juce::Justification::centred);
 }

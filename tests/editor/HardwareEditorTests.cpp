@@ -108,9 +108,9 @@ TEST_F (EditorFixture, OpensAt60PercentWithNoChildren)
 TEST_F (EditorFixture, StartsIdle)
 {
     const auto& e = *editor;
-    for (int v : { e.activeMixSlider, e.activeValueDisplay, e.pendingInputJack, e.lastWheelDial, e.activeDial,
-                   e.activeFilterHandle, e.cableDragSource, e.liftedCableSource, e.liftedCableDestination,
-                   e.lastShownProgram })
+    for (int v :
+         { e.activeMixSlider, e.activeValueDisplay, e.pendingInputJack, e.lastWheelDial, e.activeDial,
+           e.activeFilterHandle, e.cableDragSource, e.liftedCableSource, e.liftedCableDestination, e.lastShownProgram })
         EXPECT_EQ (v, -1);
     EXPECT_EQ (e.mixWheelRemainder[0], 0.0f);
     EXPECT_EQ (e.mixWheelRemainder[1], 0.0f);
@@ -390,11 +390,7 @@ TEST_F (EditorFixture, ProgramLabelFollowsTheCurrentProgram)
         juce::String label;
     };
     const ProgramCase cases[] = {
-        { 4, factoryProgramNames[4] },
-        { 22, factoryProgramNames[22] },
-        { 23, "" },
-        { -1, "" },
-        { -7, "" },
+        { 4, factoryProgramNames[4] }, { 22, factoryProgramNames[22] }, { 23, "" }, { -1, "" }, { -7, "" },
         { 0, factoryProgramNames[0] },
     };
     for (const auto& c : cases)
@@ -583,7 +579,8 @@ TEST_F (EditorFixture, PlainEscapeDropsCablesAndHeldControls)
     editor->activeMixSlider = 0;
     parameter ("amount0").beginChangeGesture();
 
-    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ (editor->cableDragSource, 1);
     EXPECT_EQ (editor->activeMixSlider, 0);
 
@@ -659,7 +656,8 @@ TEST_F (EditorFixture, RendersToPngWhenAsked)
     library.addItem (103, "Series / insert setup");
     for (int i = 0; i < factoryProgramCount; ++i)
         library.addItem (i + 1, factoryProgramNames[i], true, i == processor.currentProgram);
-    editor->menu.showMenu (*editor, library, {}, [] (int) {}, true);
+    editor->menu.showMenu (
+        *editor, library, {}, [] (int) {}, true);
     const auto open = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     // The overlay dims the panel and covers the whole editor.
     EXPECT_EQ (editor->getNumChildComponents(), 1);

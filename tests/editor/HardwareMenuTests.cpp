@@ -33,7 +33,8 @@ struct MenuFixture
 
     void show (const juce::PopupMenu& items, juce::Point<int> anchor, bool library)
     {
-        overlay.showMenu (parent, items, anchor, [this] (int id) { record (id); }, library);
+        overlay.showMenu (
+            parent, items, anchor, [this] (int id) { record (id); }, library);
     }
 
     void record (int id)
@@ -61,21 +62,51 @@ struct LayoutCase
 };
 
 const LayoutCase layoutCases[] = {
-    { "ListAtCentre", 1320, 888, 3, { 660, 444 }, false, { 540, 456, 240, 114 },
+    { "ListAtCentre",
+      1320,
+      888,
+      3,
+      { 660, 444 },
+      false,
+      { 540, 456, 240, 114 },
       { { 0, { 546, 462, 228, 33 } }, { 1, { 546, 496, 228, 33 } }, { 2, { 546, 530, 228, 33 } } } },
-    { "ListNearCorner", 1320, 888, 3, { 1300, 850 }, false, { 1074, 768, 240, 114 },
+    { "ListNearCorner",
+      1320,
+      888,
+      3,
+      { 1300, 850 },
+      false,
+      { 1074, 768, 240, 114 },
       { { 0, { 1080, 774, 228, 33 } }, { 2, { 1080, 842, 228, 33 } } } },
     { "ListNearTopLeft", 1320, 888, 3, { 10, -20 }, false, { 6, 6, 240, 114 }, { { 0, { 12, 12, 228, 33 } } } },
-    { "LibraryMediumEditor", 1320, 888, 27, { 0, 0 }, true, { 360, 196, 600, 496 },
+    { "LibraryMediumEditor",
+      1320,
+      888,
+      27,
+      { 0, 0 },
+      true,
+      { 360, 196, 600, 496 },
       { { 0, { 372, 244, 186, 32 } },
         { 1, { 564, 244, 186, 32 } },
         { 2, { 756, 244, 186, 32 } },
         { 3, { 372, 296, 282, 29 } },
         { 4, { 660, 296, 282, 29 } },
         { -1, { 660, 648, 282, 29 } } } },
-    { "LibrarySmallestEditor", 880, 592, 27, { 0, 0 }, true, { 140, 96, 600, 400 },
+    { "LibrarySmallestEditor",
+      880,
+      592,
+      27,
+      { 0, 0 },
+      true,
+      { 140, 96, 600, 400 },
       { { 0, { 152, 144, 186, 32 } }, { 3, { 152, 196, 282, 21 } } } },
-    { "LongListOverflows", 1320, 888, 40, { 660, 444 }, false, { 540, -90, 240, 972 },
+    { "LongListOverflows",
+      1320,
+      888,
+      40,
+      { 660, 444 },
+      false,
+      { 540, -90, 240, 972 },
       { { 0, { 546, -84, 228, 23 } }, { -1, { 546, 852, 228, 23 } } } },
     { "EmptyList", 1320, 888, 0, { 660, 444 }, false, { 540, 456, 240, 12 }, {} },
     { "EmptyLibrary", 1320, 888, 0, { 0, 0 }, true, { 360, 388, 600, 112 }, {} },
@@ -265,10 +296,12 @@ TEST (HardwareMenu, SecondShowReplacesTheFirst)
     HardwareMenu overlay;
     std::vector<int> first, second;
 
-    overlay.showMenu (parent, menuWithItems (4), { 660, 444 }, [&] (int id) { first.push_back (id); }, false);
+    overlay.showMenu (
+        parent, menuWithItems (4), { 660, 444 }, [&] (int id) { first.push_back (id); }, false);
     juce::PopupMenu next;
     next.addItem (42, "Only");
-    overlay.showMenu (parent, next, { 200, 200 }, [&] (int id) { second.push_back (id); }, false);
+    overlay.showMenu (
+        parent, next, { 200, 200 }, [&] (int id) { second.push_back (id); }, false);
 
     EXPECT_EQ (parent.getNumChildComponents(), 1);
     EXPECT_EQ (overlay.getNumChildComponents(), 1);

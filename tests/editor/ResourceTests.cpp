@@ -45,10 +45,11 @@ std::vector<ImageSpec> imageSpecs()
 
     // Frame sides of the shipped strips, which fix how large each dial is drawn.
     const std::pair<const char*, int> sides[] = {
-        { "drive", 180 },         { "spread", 177 },        { "delay1Time", 144 },    { "delay2Time", 144 },
-        { "input", 93 },          { "mix", 93 },            { "output", 93 },         { "amount4", 87 },
-        { "amount3", 83 },        { "amount5", 83 },        { "amount2", 80 },        { "delay1Feedback", 77 },
-        { "delay1Tone", 77 },     { "delay2Feedback", 77 }, { "delay2Tone", 77 },
+        { "drive", 180 },      { "spread", 177 },        { "delay1Time", 144 },
+        { "delay2Time", 144 }, { "input", 93 },          { "mix", 93 },
+        { "output", 93 },      { "amount4", 87 },        { "amount3", 83 },
+        { "amount5", 83 },     { "amount2", 80 },        { "delay1Feedback", 77 },
+        { "delay1Tone", 77 },  { "delay2Feedback", 77 }, { "delay2Tone", 77 },
     };
 
     for (const auto& [id, side] : sides)
@@ -79,10 +80,7 @@ juce::PixelARGB pixel (const juce::Image::BitmapData& data, int x, int y)
     return *reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
 }
 
-bool samePixel (juce::PixelARGB a, juce::PixelARGB b)
-{
-    return a.getNativeARGB() == b.getNativeARGB();
-}
+bool samePixel (juce::PixelARGB a, juce::PixelARGB b) { return a.getNativeARGB() == b.getNativeARGB(); }
 
 bool inside (int x, int y, int left, int top, int width, int height)
 {
@@ -124,10 +122,26 @@ TEST (NamedResource, EveryNameOfTheSetIsFound)
 TEST (NamedResource, NullEmptyAndUnknownNamesGiveNothing)
 {
     const char* const absent[] = {
-        "",             "Approved_png", "APPROVED_PNG", "approved",    "approved.png", "approved_png ",
-        "cable00_png",  "cable11_png",  "cable06_png",  "cable56_png", "cable67_png",  "cable77_png",
-        "cable70_png",  "cable66_png",  "cable-0-1.png", "dialDrive_jpg", "dialdelay1Ms_jpg", "dialamount0_jpg",
-        "digit10_png",  "figtreeregular_ttf",
+        "",
+        "Approved_png",
+        "APPROVED_PNG",
+        "approved",
+        "approved.png",
+        "approved_png ",
+        "cable00_png",
+        "cable11_png",
+        "cable06_png",
+        "cable56_png",
+        "cable67_png",
+        "cable77_png",
+        "cable70_png",
+        "cable66_png",
+        "cable-0-1.png",
+        "dialDrive_jpg",
+        "dialdelay1Ms_jpg",
+        "dialamount0_jpg",
+        "digit10_png",
+        "figtreeregular_ttf",
     };
 
     for (const auto* name : absent)
@@ -261,7 +275,8 @@ TEST (PanelArt, CableImagesHoldOneCableInsideTheBand)
             int strayPixels = 0;
             for (int y = 0; y < cableStripHeight; ++y)
                 for (int x = 0; x < designWidth; ++x)
-                    if (! inside (x, y + cableStripTop, cableBandArea.x, cableBandArea.y, cableBandArea.w, cableBandArea.h)
+                    if (! inside (x, y + cableStripTop, cableBandArea.x, cableBandArea.y, cableBandArea.w,
+                                  cableBandArea.h)
                         && pixel (data, x, y).getAlpha() != 0)
                         ++strayPixels;
 
@@ -277,7 +292,8 @@ TEST (PanelArt, CableImagesHoldOneCableInsideTheBand)
             for (int other = 0; other < routingNodeCount; ++other)
                 if (other != s && other != d && nodeHasOutputJack (other))
                 {
-                    EXPECT_EQ (pixel (data, static_cast<int> (jackX (other)), outY - 14).getAlpha(), 0) << name << " at " << other;
+                    EXPECT_EQ (pixel (data, static_cast<int> (jackX (other)), outY - 14).getAlpha(), 0)
+                        << name << " at " << other;
                 }
         }
 }

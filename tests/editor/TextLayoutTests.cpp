@@ -30,7 +30,9 @@ constexpr float pixels = 126.43678f;
 
 TEST (LayoutLabels, TextThatIsNotAnArrayGivesNoLabels)
 {
-    const char* const texts[] = { "[]", "{}", "", "not json", "[1, 2", "42", "\"text\"", "{\"bounds\": [1, 2]}", "null" };
+    const char* const texts[] = {
+        "[]", "{}", "", "not json", "[1, 2", "42", "\"text\"", "{\"bounds\": [1, 2]}", "null"
+    };
     for (const auto* text : texts)
         EXPECT_TRUE (build (text).empty()) << text;
 
@@ -141,26 +143,144 @@ TEST (LayoutLabels, OnlyTheGivenByteCountIsRead)
 {
     const std::string json = R"([{"text": "A", "bounds": [0, 0, 0, 0]}]garbage)";
     std::vector<LayoutLabel> labels;
-    appendLayoutLabels (json.data(), static_cast<int> (std::strlen (R"([{"text": "A", "bounds": [0, 0, 0, 0]}])")), labels);
+    appendLayoutLabels (json.data(), static_cast<int> (std::strlen (R"([{"text": "A", "bounds": [0, 0, 0, 0]}])")),
+                        labels);
     EXPECT_EQ (labels.size(), 1u);
 }
 
 TEST (ShippedLayout, HoldsTheLegendsInOrder)
 {
     const char* const texts[] = {
-        "CLEAR PATCHING", "+", "+", "+", "+", "-", "-", "-", "-", "0 dB", "0 dB", "0 ms", "1/4", "1/8",
-        "2300 ms", "14202 Hz", "24 dB", "24 dB", "25", "25", "250 Hz", "50", "50", "50", "6000 Hz",
-        "64 Hz", "80", "BYPASS", "CHARACTER", "CHORUS", "CRUNCH", "DELAY 1", "DELAY 1", "DELAY 2",
-        "DELAY 2", "DISTORTION", "DOT", "DOT", "DOUBLE", "DOUBLING", "DRAG TO PATCH", "FREQ / RESO",
-        "DRIVE", "DRIVE", "FEEDBACK", "FEEDBACK", "FILTER", "FILTER", "FUZZ", "Custom Patch",
-        "MIREL PLATE", "v1.0.0", "HALL", "HIGH CUT", "HIGH PASS", "I", "I", "I", "I", "I", "I", "IN",
-        "IN", "IN", "IN", "IN", "IN", "IN", "IN", "INPUT", "INPUT", "DECAY", "LEVEL", "LEVEL", "LEVEL",
-        "LEVEL", "LOAD", "LOW CUT", "LOW PASS", "MIX", "MODULAR FX RACK", "NEW", "OUT", "OUT", "OUT",
-        "OUT", "OUT", "OUT", "OUT", "OUT", "OUTPUT", "OUTPUT", "LEVEL", "PATCHBAY", "STEREO", "STEREO",
-        "PONG", "PONG", "PLATE", "PRE-DELAY", "PRESETS", "REVERB", "REVERB TIME / ms", "REVERB", "ROOM",
-        "SAVE", "SPREAD", "MONO", "INIT / NORMAL ROUTING", "MONO", "STRAIGHT", "STRAIGHT", "SYNC",
-        "SYNC", "TIGHT", "TIME", "TIME", "TIME", "TIME", "TONE", "TONE", "TRIPLET", "TRIPLET", "WARM",
-        "WIDE", "23 ms", "28 ms", "80", "LEFT VOICE", "RIGHT VOICE",
+        "CLEAR PATCHING",
+        "+",
+        "+",
+        "+",
+        "+",
+        "-",
+        "-",
+        "-",
+        "-",
+        "0 dB",
+        "0 dB",
+        "0 ms",
+        "1/4",
+        "1/8",
+        "2300 ms",
+        "14202 Hz",
+        "24 dB",
+        "24 dB",
+        "25",
+        "25",
+        "250 Hz",
+        "50",
+        "50",
+        "50",
+        "6000 Hz",
+        "64 Hz",
+        "80",
+        "BYPASS",
+        "CHARACTER",
+        "CHORUS",
+        "CRUNCH",
+        "DELAY 1",
+        "DELAY 1",
+        "DELAY 2",
+        "DELAY 2",
+        "DISTORTION",
+        "DOT",
+        "DOT",
+        "DOUBLE",
+        "DOUBLING",
+        "DRAG TO PATCH",
+        "FREQ / RESO",
+        "DRIVE",
+        "DRIVE",
+        "FEEDBACK",
+        "FEEDBACK",
+        "FILTER",
+        "FILTER",
+        "FUZZ",
+        "Custom Patch",
+        "MIREL PLATE",
+        "v1.0.0",
+        "HALL",
+        "HIGH CUT",
+        "HIGH PASS",
+        "I",
+        "I",
+        "I",
+        "I",
+        "I",
+        "I",
+        "IN",
+        "IN",
+        "IN",
+        "IN",
+        "IN",
+        "IN",
+        "IN",
+        "IN",
+        "INPUT",
+        "INPUT",
+        "DECAY",
+        "LEVEL",
+        "LEVEL",
+        "LEVEL",
+        "LEVEL",
+        "LOAD",
+        "LOW CUT",
+        "LOW PASS",
+        "MIX",
+        "MODULAR FX RACK",
+        "NEW",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUT",
+        "OUTPUT",
+        "OUTPUT",
+        "LEVEL",
+        "PATCHBAY",
+        "STEREO",
+        "STEREO",
+        "PONG",
+        "PONG",
+        "PLATE",
+        "PRE-DELAY",
+        "PRESETS",
+        "REVERB",
+        "REVERB TIME / ms",
+        "REVERB",
+        "ROOM",
+        "SAVE",
+        "SPREAD",
+        "MONO",
+        "INIT / NORMAL ROUTING",
+        "MONO",
+        "STRAIGHT",
+        "STRAIGHT",
+        "SYNC",
+        "SYNC",
+        "TIGHT",
+        "TIME",
+        "TIME",
+        "TIME",
+        "TIME",
+        "TONE",
+        "TONE",
+        "TRIPLET",
+        "TRIPLET",
+        "WARM",
+        "WIDE",
+        "23 ms",
+        "28 ms",
+        "80",
+        "LEFT VOICE",
+        "RIGHT VOICE",
     };
 
     const auto labels = shippedLabels();
@@ -280,13 +400,14 @@ TEST (ShippedLayout, TheModuleAreaLegendsComeToSeventyTwo)
 {
     // The lettering the editor draws itself: the module area, the names above the bottom dials
     // and every "DRIVE", less the default texts that live values replace.
-    const char* const live[] = { "1/4", "1/8", "25", "50", "80", "250 Hz", "6000 Hz", "24 dB", "0 ms", "2300 ms",
-                                 "64 Hz", "14202 Hz", "MIREL PLATE", "23 ms", "28 ms", "0 dB" };
+    const char* const live[] = { "1/4",  "1/8",     "25",    "50",       "80",          "250 Hz", "6000 Hz", "24 dB",
+                                 "0 ms", "2300 ms", "64 Hz", "14202 Hz", "MIREL PLATE", "23 ms",  "28 ms",   "0 dB" };
     int drawn = 0;
     for (const auto& label : shippedLabels())
     {
         const bool moduleArea = label.x > -7.1f && label.x < 7.1f && label.y > -1.5f && label.y < 3.6f;
-        const bool taken = moduleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
+        const bool taken =
+            moduleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
         bool isLive = false;
         for (const auto* text : live)
             isLive = isLive || label.text == text;

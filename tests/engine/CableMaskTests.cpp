@@ -8,10 +8,7 @@
 
 namespace
 {
-std::vector<int> bytesOf (const CableMask& mask)
-{
-    return { mask.bytes.begin(), mask.bytes.end() };
-}
+std::vector<int> bytesOf (const CableMask& mask) { return { mask.bytes.begin(), mask.bytes.end() }; }
 
 std::vector<int> connectedModules (const RoutingTables& t)
 {
@@ -41,19 +38,19 @@ TEST_P (CableMaskValidity, MatchesTheRules)
 
 INSTANTIATE_TEST_SUITE_P (
     Masks, CableMaskValidity,
-    ::testing::Values (
-        ValidityCase { "all zero", maskOf ({ 0, 0, 0, 0, 0, 0, 0, 0 }), true },
-        ValidityCase { "parallel", parallelCableMask(), true },
-        ValidityCase { "serial", serialCableMask(), true },
-        ValidityCase { "byte 7 set", maskOf ({ 0, 0, 0, 0, 0, 0, 0, 1 }), false },
-        ValidityCase { "input to output", maskOf ({ 0, 0, 0, 0, 0, 0, 128, 0 }), false },
-        ValidityCase { "input to itself", maskOf ({ 0, 0, 0, 0, 0, 0, 64, 0 }), false },
-        ValidityCase { "module into the input", maskOf ({ 64, 0, 0, 0, 0, 0, 0, 0 }), false },
-        ValidityCase { "delay 1 to itself", maskOf ({ 1, 0, 0, 0, 0, 0, 0, 0 }), false },
-        ValidityCase { "delay 1 <-> delay 2", maskOf ({ 2, 1, 0, 0, 0, 0, 0, 0 }), false },
-        ValidityCase { "unreached three-module cycle", maskOf ({ 2, 4, 1, 0, 0, 0, 8, 0 }), false },
-        ValidityCase { "modules to the output only", maskOf ({ 128, 128, 128, 128, 128, 128, 0, 0 }), true },
-        ValidityCase { "input fans out to every module", maskOf ({ 0, 0, 0, 0, 0, 0, 63, 0 }), true }),
+    ::testing::Values (ValidityCase { "all zero", maskOf ({ 0, 0, 0, 0, 0, 0, 0, 0 }), true },
+                       ValidityCase { "parallel", parallelCableMask(), true },
+                       ValidityCase { "serial", serialCableMask(), true },
+                       ValidityCase { "byte 7 set", maskOf ({ 0, 0, 0, 0, 0, 0, 0, 1 }), false },
+                       ValidityCase { "input to output", maskOf ({ 0, 0, 0, 0, 0, 0, 128, 0 }), false },
+                       ValidityCase { "input to itself", maskOf ({ 0, 0, 0, 0, 0, 0, 64, 0 }), false },
+                       ValidityCase { "module into the input", maskOf ({ 64, 0, 0, 0, 0, 0, 0, 0 }), false },
+                       ValidityCase { "delay 1 to itself", maskOf ({ 1, 0, 0, 0, 0, 0, 0, 0 }), false },
+                       ValidityCase { "delay 1 <-> delay 2", maskOf ({ 2, 1, 0, 0, 0, 0, 0, 0 }), false },
+                       ValidityCase { "unreached three-module cycle", maskOf ({ 2, 4, 1, 0, 0, 0, 8, 0 }), false },
+                       ValidityCase { "modules to the output only", maskOf ({ 128, 128, 128, 128, 128, 128, 0, 0 }),
+                                      true },
+                       ValidityCase { "input fans out to every module", maskOf ({ 0, 0, 0, 0, 0, 0, 63, 0 }), true }),
     [] (const auto& testCase) { return "case" + std::to_string (testCase.index); });
 
 struct PatchCase
@@ -79,29 +76,34 @@ TEST_P (FixedRouting, HasTheDocumentedTables)
     const auto tables = deriveRoutingTables (mask);
     EXPECT_EQ (std::vector<int> (tables.processingOrder, tables.processingOrder + moduleCount), c.order);
     EXPECT_EQ (connectedModules (tables), c.connected);
-    EXPECT_EQ (std::vector<int> (tables.outputSources, tables.outputSources + tables.outputSourceCount), c.outputSources);
+    EXPECT_EQ (std::vector<int> (tables.outputSources, tables.outputSources + tables.outputSourceCount),
+               c.outputSources);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Patches, FixedRouting,
-    ::testing::Values (PatchCase { 0, { 128, 128, 128, 16, 39, 128, 8, 0 }, { 3, 4, 0, 1, 2, 5 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 5 } },
-                       PatchCase { 1, { 0, 0, 128, 0, 4, 0, 16, 0 }, { 0, 1, 3, 4, 2, 5 }, { 2, 4 }, { 2 } },
-                       PatchCase { 2, { 0, 0, 0, 32, 0, 128, 8, 0 }, { 0, 1, 2, 3, 4, 5 }, { 3, 5 }, { 5 } },
-                       PatchCase { 3, { 0, 12, 128, 128, 0, 0, 2, 0 }, { 0, 1, 2, 3, 4, 5 }, { 1, 2, 3 }, { 2, 3 } },
-                       PatchCase { 4, { 2, 32, 128, 16, 1, 4, 8, 0 }, { 3, 4, 0, 1, 5, 2 }, { 0, 1, 2, 3, 4, 5 }, { 2 } },
-                       PatchCase { 6, { 0, 0, 16, 0, 128, 0, 4, 0 }, { 0, 1, 2, 3, 4, 5 }, { 2, 4 }, { 4 } }),
+    ::testing::Values (
+        PatchCase {
+            0, { 128, 128, 128, 16, 39, 128, 8, 0 }, { 3, 4, 0, 1, 2, 5 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 5 } },
+        PatchCase { 1, { 0, 0, 128, 0, 4, 0, 16, 0 }, { 0, 1, 3, 4, 2, 5 }, { 2, 4 }, { 2 } },
+        PatchCase { 2, { 0, 0, 0, 32, 0, 128, 8, 0 }, { 0, 1, 2, 3, 4, 5 }, { 3, 5 }, { 5 } },
+        PatchCase { 3, { 0, 12, 128, 128, 0, 0, 2, 0 }, { 0, 1, 2, 3, 4, 5 }, { 1, 2, 3 }, { 2, 3 } },
+        PatchCase { 4, { 2, 32, 128, 16, 1, 4, 8, 0 }, { 3, 4, 0, 1, 5, 2 }, { 0, 1, 2, 3, 4, 5 }, { 2 } },
+        PatchCase { 6, { 0, 0, 16, 0, 128, 0, 4, 0 }, { 0, 1, 2, 3, 4, 5 }, { 2, 4 }, { 4 } }),
     [] (const auto& testCase) { return "patch" + std::to_string (testCase.param.patch); });
 
 TEST (FixedRouting, SerialAndEmptyMasksHaveTheirTables)
 {
     const auto serial = deriveRoutingTables (serialCableMask());
-    EXPECT_EQ (std::vector<int> (serial.processingOrder, serial.processingOrder + 6), (std::vector<int> { 3, 4, 0, 1, 2, 5 }));
+    EXPECT_EQ (std::vector<int> (serial.processingOrder, serial.processingOrder + 6),
+               (std::vector<int> { 3, 4, 0, 1, 2, 5 }));
     EXPECT_EQ (connectedModules (serial), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
     ASSERT_EQ (serial.outputSourceCount, 1);
     EXPECT_EQ (serial.outputSources[0], 5);
 
     const auto empty = deriveRoutingTables (CableMask {});
-    EXPECT_EQ (std::vector<int> (empty.processingOrder, empty.processingOrder + 6), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (std::vector<int> (empty.processingOrder, empty.processingOrder + 6),
+               (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
     EXPECT_TRUE (connectedModules (empty).empty());
     EXPECT_EQ (empty.outputSourceCount, 0);
 }

@@ -37,11 +37,11 @@ TEST (DelayLine, InterpolatedReadClampsAndInterpolates)
         float expected;
     };
     const Case cases[] = {
-        {1.0f, 40.0f},    {0.0f, 40.0f}, // 0 or less reads one back
-        {-3.5f, 40.0f},   {std::nanf (""), 40.0f}, {2.0f, 39.0f},
-        {2.25f, 38.75f},  {5.5f, 35.5f},           {14.0f, 27.0f}, // N - 2
-        {15.0f, 27.0f},                                            // beyond: N - 2
-        {1000.0f, 27.0f},
+        { 1.0f, 40.0f },    { 0.0f, 40.0f }, // 0 or less reads one back
+        { -3.5f, 40.0f },   { std::nanf (""), 40.0f }, { 2.0f, 39.0f },
+        { 2.25f, 38.75f },  { 5.5f, 35.5f },           { 14.0f, 27.0f }, // N - 2
+        { 15.0f, 27.0f },                                                // beyond: N - 2
+        { 1000.0f, 27.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (line.readInterpolated (c.delay), c.expected) << "delay " << c.delay;
@@ -65,7 +65,7 @@ TEST (DelayLine, IntegerReadClampsToOneAndNMinusOne)
         int delay;
         float expected;
     };
-    const Case cases[] = {{1, 40.0f}, {0, 40.0f}, {-7, 40.0f}, {3, 38.0f}, {15, 26.0f}, {99, 26.0f}};
+    const Case cases[] = { { 1, 40.0f }, { 0, 40.0f }, { -7, 40.0f }, { 3, 38.0f }, { 15, 26.0f }, { 99, 26.0f } };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (line.readInteger (c.delay), c.expected) << "delay " << c.delay;
 }
@@ -91,19 +91,19 @@ TEST (DelayTime, SyncTimeAndFeel)
         float timeMs, bpm, sampleRate, expected;
     };
     const Case cases[] = {
-        {1, 4, 1, 0.0f, 120.0f, 48000.0f, 36000.0f}, // 1/4 dotted at 120 BPM
-        {1, 4, 0, 0.0f, 120.0f, 48000.0f, 24000.0f},
-        {1, 4, 2, 0.0f, 120.0f, 48000.0f, 16000.0f}, // triplet
-        {1, 3, 2, 0.0f, 90.0f, 44100.0f, 0.6666667f * 0.5f * (60.0f / 90.0f) * 44100.0f},
-        {1, 0, 0, 0.0f, 120.0f, 48000.0f, 1500.0f},  // 1/64
-        {1, 6, 0, 0.0f, 120.0f, 48000.0f, 96000.0f}, // 1/1
-        {1, -2, 0, 0.0f, 120.0f, 48000.0f, 1500.0f}, // division clamped
-        {1, 11, 0, 0.0f, 120.0f, 48000.0f, 96000.0f},
-        {2, 4, 0, 0.0f, 60.0f, 48000.0f, 48000.0f},    // any non-zero mode syncs
-        {0, 4, 0, 250.0f, 120.0f, 48000.0f, 12000.0f}, // Time mode ignores the tempo
-        {0, 4, 1, 250.0f, 77.0f, 48000.0f, 18000.0f},
-        {0, 4, 2, 300.0f, 120.0f, 96000.0f, 19200.0f},
-        {0, 4, 5, 100.0f, 120.0f, 44100.0f, 4410.0f}, // unknown feel is straight
+        { 1, 4, 1, 0.0f, 120.0f, 48000.0f, 36000.0f }, // 1/4 dotted at 120 BPM
+        { 1, 4, 0, 0.0f, 120.0f, 48000.0f, 24000.0f },
+        { 1, 4, 2, 0.0f, 120.0f, 48000.0f, 16000.0f }, // triplet
+        { 1, 3, 2, 0.0f, 90.0f, 44100.0f, 0.6666667f * 0.5f * (60.0f / 90.0f) * 44100.0f },
+        { 1, 0, 0, 0.0f, 120.0f, 48000.0f, 1500.0f },  // 1/64
+        { 1, 6, 0, 0.0f, 120.0f, 48000.0f, 96000.0f }, // 1/1
+        { 1, -2, 0, 0.0f, 120.0f, 48000.0f, 1500.0f }, // division clamped
+        { 1, 11, 0, 0.0f, 120.0f, 48000.0f, 96000.0f },
+        { 2, 4, 0, 0.0f, 60.0f, 48000.0f, 48000.0f },    // any non-zero mode syncs
+        { 0, 4, 0, 250.0f, 120.0f, 48000.0f, 12000.0f }, // Time mode ignores the tempo
+        { 0, 4, 1, 250.0f, 77.0f, 48000.0f, 18000.0f },
+        { 0, 4, 2, 300.0f, 120.0f, 96000.0f, 19200.0f },
+        { 0, 4, 5, 100.0f, 120.0f, 44100.0f, 4410.0f }, // unknown feel is straight
     };
     for (const auto& c : cases)
     {
@@ -154,7 +154,7 @@ struct Rig
         {
             float y[2];
             delays->process (m, y, i == 0 ? left : 0.0f, i == 0 ? right : 0.0f, delaySamples, params, sampleRate);
-            out[static_cast<size_t> (i)] = {y[0], y[1]};
+            out[static_cast<size_t> (i)] = { y[0], y[1] };
         }
         return out;
     }
@@ -170,7 +170,7 @@ TEST (DelayModule, PrepareSizesEveryLine)
     {
         float sampleRate;
         int length;
-    } cases[] = {{48000.0f, 868804}, {44100.0f, 798214}};
+    } cases[] = { { 48000.0f, 868804 }, { 44100.0f, 798214 } };
     for (const auto& c : cases)
     {
         DelayModule delays;
@@ -209,10 +209,10 @@ TEST (DelayModule, LegacyTimeTargets)
         float expected[2];
     };
     const Case cases[] = {
-        {0, 0, 1, 0, 95.0f, 120.0f, {4560.0f, 24000.0f}}, // the construction defaults
-        {0, 1, 0, 0, 100.0f, 120.0f, {7200.0f, 12000.0f}},
-        {1, 0, 2, 0, 95.0f, 120.0f, {6000.0f, 48000.0f}},
-        {2, 2, 5, 1, 95.0f, 60.0f, {16000.0f, 144000.0f}},
+        { 0, 0, 1, 0, 95.0f, 120.0f, { 4560.0f, 24000.0f } }, // the construction defaults
+        { 0, 1, 0, 0, 100.0f, 120.0f, { 7200.0f, 12000.0f } },
+        { 1, 0, 2, 0, 95.0f, 120.0f, { 6000.0f, 48000.0f } },
+        { 2, 2, 5, 1, 95.0f, 60.0f, { 16000.0f, 144000.0f } },
     };
     for (const auto& c : cases)
     {
@@ -254,12 +254,12 @@ TEST (DelayModule, TailLengths)
         int64_t expected;
     };
     const Case cases[] = {
-        {2, 0.75f, 49 * 6000 + 4800},                                 // Mono: 49 repeats
-        {2, 0.9f, 49 * 6000 + 4800},                                  // feedback clamped to 0.75
-        {2, 0.5f, 20 * 6000 + 4800},          {2, 0.0f, 6000 + 4800}, // no feedback: one repeat
-        {0, 0.75f, 49 * (6000 + 336) + 4800},                         // Stereo: the right line's period
-        {0, 0.0f, 6000 + 336 + 4800},         {1, 0.75f, 6000 + 4800 + 49 * 2 * 6000}, // Ping-Pong
-        {1, 0.0f, 6000 + 4800 + 2 * 6000},
+        { 2, 0.75f, 49 * 6000 + 4800 },                                   // Mono: 49 repeats
+        { 2, 0.9f, 49 * 6000 + 4800 },                                    // feedback clamped to 0.75
+        { 2, 0.5f, 20 * 6000 + 4800 },          { 2, 0.0f, 6000 + 4800 }, // no feedback: one repeat
+        { 0, 0.75f, 49 * (6000 + 336) + 4800 },                           // Stereo: the right line's period
+        { 0, 0.0f, 6000 + 336 + 4800 },         { 1, 0.75f, 6000 + 4800 + 49 * 2 * 6000 }, // Ping-Pong
+        { 1, 0.0f, 6000 + 4800 + 2 * 6000 },
     };
     for (const auto& c : cases)
     {
@@ -322,13 +322,14 @@ TEST_P (DelayEchoes, FirstEchoPositions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (StereoAndMono, DelayEchoes,
-                          ::testing::Values (EchoCase{0, 0, 48000.0f, 1000, 1336}, EchoCase{1, 0, 48000.0f, 1000, 1336},
-                                             EchoCase{2, 0, 48000.0f, 1000, 1336}, EchoCase{3, 0, 48000.0f, 1000, 1336},
-                                             EchoCase{1, 0, 96000.0f, 1000, 1672},
-                                             EchoCase{0, 1, 48000.0f, 1000, 1000}, // "Original" ignores ping-pong
-                                             EchoCase{0, 2, 48000.0f, 1000, 1000}, EchoCase{1, 2, 48000.0f, 1000, 1000},
-                                             EchoCase{3, 2, 48000.0f, 1000, 1000}));
+INSTANTIATE_TEST_SUITE_P (
+    StereoAndMono, DelayEchoes,
+    ::testing::Values (EchoCase { 0, 0, 48000.0f, 1000, 1336 }, EchoCase { 1, 0, 48000.0f, 1000, 1336 },
+                       EchoCase { 2, 0, 48000.0f, 1000, 1336 }, EchoCase { 3, 0, 48000.0f, 1000, 1336 },
+                       EchoCase { 1, 0, 96000.0f, 1000, 1672 },
+                       EchoCase { 0, 1, 48000.0f, 1000, 1000 }, // "Original" ignores ping-pong
+                       EchoCase { 0, 2, 48000.0f, 1000, 1000 }, EchoCase { 1, 2, 48000.0f, 1000, 1000 },
+                       EchoCase { 3, 2, 48000.0f, 1000, 1000 }));
 
 TEST (DelayModule, MonoGivesIdenticalChannels)
 {
@@ -536,9 +537,9 @@ TEST_P (DelayStability, StaysBoundedAtFullFeedback)
 std::vector<StabilityCase> stabilityCases()
 {
     std::vector<StabilityCase> cases;
-    for (float sampleRate : {44100.0f, 48000.0f, 96000.0f})
+    for (float sampleRate : { 44100.0f, 48000.0f, 96000.0f })
         for (int v = 0; v <= 3; ++v)
-            cases.push_back ({sampleRate, v});
+            cases.push_back ({ sampleRate, v });
     return cases;
 }
 

@@ -69,7 +69,7 @@ void expectDesign (const DelayVoicingFilter& f, int voicing, double sampleRate, 
 
 TEST (DelayVoicingFilter, CentreToneGivesTheTableRow)
 {
-    for (double sampleRate : {44100.0, 48000.0, 96000.0})
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
         for (int v = 1; v <= 3; ++v)
         {
@@ -79,8 +79,8 @@ TEST (DelayVoicingFilter, CentreToneGivesTheTableRow)
             f.design (v, static_cast<float> (sampleRate), 50.0f);
             EXPECT_EQ (f.outputGain, row.outputGain); // exactly the table at the centre
             expectDesign (f, v, sampleRate,
-                          {row.shelfGainDb, std::min (static_cast<double> (row.lowPassHz), 0.45 * sampleRate),
-                           row.outputGain, row.inputGain});
+                          { row.shelfGainDb, std::min (static_cast<double> (row.lowPassHz), 0.45 * sampleRate),
+                            row.outputGain, row.inputGain });
         }
     }
 }
@@ -101,17 +101,17 @@ TEST (DelayVoicingFilter, ToneReshapesTheFirstVoicing)
         Expected expected;
     };
     const Case cases[] = {
-        {0.0f, 48000.0, {-7.0, 2600.0, outputGain, inputGain}},
-        {-20.0f, 48000.0, {-7.0, 2600.0, outputGain, inputGain}},
-        {25.0f, 48000.0, {(shelf - 7.0) / 2.0, std::sqrt (2600.0 * lowPass), outputGain, inputGain}},
-        {75.0f,
-         48000.0,
-         {(shelf + 3.0) / 2.0, std::sqrt (20000.0 * lowPass),
-          outputGain * std::pow (10.0, ((3.0 - shelf) / 2.0 + 0.005) / 20.0),
-          inputGain / std::pow (10.0, ((3.0 - shelf) / 2.0 + 0.005) / 20.0)}},
-        {100.0f, 48000.0, {3.0, 20000.0, outputGain * openedBy, inputGain / openedBy}},
-        {140.0f, 48000.0, {3.0, 20000.0, outputGain * openedBy, inputGain / openedBy}},
-        {100.0f, 44100.0, {3.0, 19845.0, outputGain * openedBy, inputGain / openedBy}}, // 0.45 x rate
+        { 0.0f, 48000.0, { -7.0, 2600.0, outputGain, inputGain } },
+        { -20.0f, 48000.0, { -7.0, 2600.0, outputGain, inputGain } },
+        { 25.0f, 48000.0, { (shelf - 7.0) / 2.0, std::sqrt (2600.0 * lowPass), outputGain, inputGain } },
+        { 75.0f,
+          48000.0,
+          { (shelf + 3.0) / 2.0, std::sqrt (20000.0 * lowPass),
+            outputGain * std::pow (10.0, ((3.0 - shelf) / 2.0 + 0.005) / 20.0),
+            inputGain / std::pow (10.0, ((3.0 - shelf) / 2.0 + 0.005) / 20.0) } },
+        { 100.0f, 48000.0, { 3.0, 20000.0, outputGain * openedBy, inputGain / openedBy } },
+        { 140.0f, 48000.0, { 3.0, 20000.0, outputGain * openedBy, inputGain / openedBy } },
+        { 100.0f, 44100.0, { 3.0, 19845.0, outputGain * openedBy, inputGain / openedBy } }, // 0.45 x rate
     };
     for (const auto& c : cases)
     {
@@ -163,9 +163,9 @@ TEST (DelayVoicingFilter, NewVoicingOrRateClearsStatesNewToneKeepsThem)
         bool cleared;
     };
     const Case cases[] = {
-        {1, 48000.0f, 80.0f, false}, // tone only
-        {2, 48000.0f, 50.0f, true},
-        {1, 44100.0f, 50.0f, true},
+        { 1, 48000.0f, 80.0f, false }, // tone only
+        { 2, 48000.0f, 50.0f, true },
+        { 1, 44100.0f, 50.0f, true },
     };
     for (const auto& c : cases)
     {
@@ -177,7 +177,7 @@ TEST (DelayVoicingFilter, NewVoicingOrRateClearsStatesNewToneKeepsThem)
 
         f.design (c.voicing, c.sampleRate, c.tone);
         EXPECT_EQ (statesAllZero (f), c.cleared) << "voicing " << c.voicing << " rate " << c.sampleRate;
-        if (!c.cleared)
+        if (! c.cleared)
         {
             EXPECT_EQ (f.stage (1, 2).z1, z1);
         }

@@ -31,11 +31,11 @@ TEST (Distortion, GainsFollowDriveAndCharacter)
         float drive, pre, post;
     };
     const Case cases[] = {
-        {0, 0.0f, 1.0f, 1.0f},          {1, 0.0f, 1.0f, 1.0f},
-        {2, 0.0f, 1.0f, 1.0f},          {0, 1.0f, 6.0f, 0.40824829f},  // 1 / sqrt 6
-        {1, 1.0f, 17.0f, 0.24253563f},                                 // 1 / sqrt 17
-        {2, 1.0f, 36.0f, 1.0f / 6.0f},  {7, 1.0f, 36.0f, 1.0f / 6.0f}, // unknown characters are Fuzz
-        {-1, 1.0f, 36.0f, 1.0f / 6.0f}, {0, 0.25f, 2.25f, 1.0f / 1.5f},
+        { 0, 0.0f, 1.0f, 1.0f },          { 1, 0.0f, 1.0f, 1.0f },
+        { 2, 0.0f, 1.0f, 1.0f },          { 0, 1.0f, 6.0f, 0.40824829f },  // 1 / sqrt 6
+        { 1, 1.0f, 17.0f, 0.24253563f },                                   // 1 / sqrt 17
+        { 2, 1.0f, 36.0f, 1.0f / 6.0f },  { 7, 1.0f, 36.0f, 1.0f / 6.0f }, // unknown characters are Fuzz
+        { -1, 1.0f, 36.0f, 1.0f / 6.0f }, { 0, 0.25f, 2.25f, 1.0f / 1.5f },
     };
     for (const auto& c : cases)
     {
@@ -64,16 +64,16 @@ TEST (Distortion, CurvesAtDriveZero)
         float x, expected;
     };
     const Case cases[] = {
-        {0, 0.5f, 0.5f / std::sqrt (1.25f)}, // Warm: x / sqrt (x^2 + 1)
-        {0, -3.0f, -3.0f / std::sqrt (10.0f)},
-        {0, 0.0f, 0.0f},
-        {1, 0.5f, 0.45028234f}, // Crunch is asymmetric
-        {1, -0.5f, -0.40900110f},
-        {1, 2.0f, 0.79951851f},
-        {1, -2.0f, -0.72018714f},
-        {2, 0.5f, 0.5f}, // Fuzz clips at 0.8
-        {2, 0.9f, 0.8f},
-        {2, -5.0f, -0.8f},
+        { 0, 0.5f, 0.5f / std::sqrt (1.25f) }, // Warm: x / sqrt (x^2 + 1)
+        { 0, -3.0f, -3.0f / std::sqrt (10.0f) },
+        { 0, 0.0f, 0.0f },
+        { 1, 0.5f, 0.45028234f }, // Crunch is asymmetric
+        { 1, -0.5f, -0.40900110f },
+        { 1, 2.0f, 0.79951851f },
+        { 1, -2.0f, -0.72018714f },
+        { 2, 0.5f, 0.5f }, // Fuzz clips at 0.8
+        { 2, 0.9f, 0.8f },
+        { 2, -5.0f, -0.8f },
     };
     for (const auto& c : cases)
     {
@@ -144,7 +144,7 @@ std::unique_ptr<Doubler> preparedDoubler (const ParameterSnapshot& p, float samp
 // Sample index of the largest output on each channel after an impulse on both inputs.
 std::array<int, 2> echoPositions (Doubler& d, const ParameterSnapshot& p, float sampleRate, int n)
 {
-    std::array<int, 2> at{-1, -1};
+    std::array<int, 2> at { -1, -1 };
     float best[2] = {};
     for (int i = 0; i < n; ++i)
     {
@@ -166,7 +166,7 @@ TEST (Doubler, PrepareSizesTheLines)
     {
         float sampleRate;
         int length;
-    } cases[] = {{48000.0f, 3844}, {44100.0f, 3532}};
+    } cases[] = { { 48000.0f, 3844 }, { 44100.0f, 3532 } };
     for (const auto& c : cases)
     {
         Doubler d;
@@ -187,16 +187,16 @@ TEST (Doubler, BaseTimesAndDepth)
         int left, right; // echo positions at 48 kHz
     };
     const Case cases[] = {
-        {true, 0, 0.0f, 16.0f, 21.0f, {0.0f, 1.0f}, 768, 1008}, // spread 0: the parameter times
-        {true, 2, 0.0f, 50.0f, 10.0f, {0.0f, 1.0f}, 2400, 480},
-        {false, 0, 0.0f, 40.0f, 40.0f, {0.0f, 1.0f}, 768, 1008},  // no times: Tight defaults
-        {false, 1, 0.0f, 40.0f, 40.0f, {0.0f, 1.0f}, 1104, 1344}, // others: 23 and 28 ms
-        {true, 0, 1.0f, 20.0f, 30.0f, {1.0f, 0.0f}, 1032, 1440},  // left on the sine: +1.5 ms
-        {true, 1, 1.0f, 20.0f, 30.0f, {1.0f, 0.0f}, 1200, 1440},  // +5 ms
-        {true, 2, 1.0f, 20.0f, 30.0f, {1.0f, 0.0f}, 1296, 1440},  // +7 ms
-        {true, 2, 1.0f, 20.0f, 30.0f, {0.0f, -1.0f}, 960, 1104},  // right on the cosine: -7 ms
-        {true, 2, 0.5f, 20.0f, 30.0f, {0.0f, 1.0f}, 960, 1608},   // half depth: +3.5 ms
-        {true, 2, 1.0f, 50.0f, 50.0f, {1.0f, 0.0f}, 2736, 2400},  // longest read, 57 ms
+        { true, 0, 0.0f, 16.0f, 21.0f, { 0.0f, 1.0f }, 768, 1008 }, // spread 0: the parameter times
+        { true, 2, 0.0f, 50.0f, 10.0f, { 0.0f, 1.0f }, 2400, 480 },
+        { false, 0, 0.0f, 40.0f, 40.0f, { 0.0f, 1.0f }, 768, 1008 },  // no times: Tight defaults
+        { false, 1, 0.0f, 40.0f, 40.0f, { 0.0f, 1.0f }, 1104, 1344 }, // others: 23 and 28 ms
+        { true, 0, 1.0f, 20.0f, 30.0f, { 1.0f, 0.0f }, 1032, 1440 },  // left on the sine: +1.5 ms
+        { true, 1, 1.0f, 20.0f, 30.0f, { 1.0f, 0.0f }, 1200, 1440 },  // +5 ms
+        { true, 2, 1.0f, 20.0f, 30.0f, { 1.0f, 0.0f }, 1296, 1440 },  // +7 ms
+        { true, 2, 1.0f, 20.0f, 30.0f, { 0.0f, -1.0f }, 960, 1104 },  // right on the cosine: -7 ms
+        { true, 2, 0.5f, 20.0f, 30.0f, { 0.0f, 1.0f }, 960, 1608 },   // half depth: +3.5 ms
+        { true, 2, 1.0f, 50.0f, 50.0f, { 1.0f, 0.0f }, 2736, 2400 },  // longest read, 57 ms
     };
     for (const auto& c : cases)
     {
@@ -282,10 +282,10 @@ TEST (Doubler, UpdateSetsRateAndTail)
         int64_t tail;
     };
     const Case cases[] = {
-        {0, 48000.0f, 0.17f, 4800},
-        {1, 44100.0f, 0.17f, 4410},
-        {2, 96000.0f, 0.65f, 9600},
-        {5, 48000.0f, 0.17f, 4800},
+        { 0, 48000.0f, 0.17f, 4800 },
+        { 1, 44100.0f, 0.17f, 4410 },
+        { 2, 96000.0f, 0.65f, 9600 },
+        { 5, 48000.0f, 0.17f, 4800 },
     };
     for (const auto& c : cases)
     {

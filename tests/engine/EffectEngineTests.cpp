@@ -242,8 +242,13 @@ TEST (EffectEngine, AcceptsOnlyPlausibleTempos)
     const struct
     {
         float tempo, expected;
-    } cases[] = { { 90.0f, 90.0f }, { std::numeric_limits<float>::quiet_NaN(), 90.0f }, { 500.0f, 90.0f },
-                  { 19.9f, 90.0f }, { 20.0f, 20.0f }, { 400.0f, 400.0f }, { std::numeric_limits<float>::infinity(), 400.0f } };
+    } cases[] = { { 90.0f, 90.0f },
+                  { std::numeric_limits<float>::quiet_NaN(), 90.0f },
+                  { 500.0f, 90.0f },
+                  { 19.9f, 90.0f },
+                  { 20.0f, 20.0f },
+                  { 400.0f, 400.0f },
+                  { std::numeric_limits<float>::infinity(), 400.0f } };
     for (const auto& c : cases)
     {
         p.engine.update (&s, c.tempo);
@@ -281,7 +286,8 @@ TEST (EffectEngine, ReplacesNonFiniteInputWithSilence)
     for (auto& on : s.moduleOn)
         on = true;
     PreparedEngine p (s);
-    std::vector<float> left (512, std::numeric_limits<float>::quiet_NaN()), right (512, std::numeric_limits<float>::infinity());
+    std::vector<float> left (512, std::numeric_limits<float>::quiet_NaN()),
+        right (512, std::numeric_limits<float>::infinity());
     p.engine.render (left.data(), right.data(), 512);
     for (size_t i = 0; i < left.size(); ++i)
     {

@@ -65,10 +65,10 @@ TEST (LegacyFilter, CornersAndGains)
         float gain;
     };
     const Case cases[] = {
-        { 1, 1000.0f, 0.0f, 534.5, 1870.8, 1.7f },          // Band-pass, I = sqrt 3.5
-        { 2, 1200.0f, -100.0f, 1119.0, 1286.9, 2.0f },      // Telephone, I = sqrt 1.15
-        { 1, 8000.0f, 100.0f, 3411.2, 18000.0, 1.7f },      // upper corner capped
-        { 2, 8000.0f, 100.0f, 5111.0, 12522.0, 2.0f },      // the telephone band stays below the cap
+        { 1, 1000.0f, 0.0f, 534.5, 1870.8, 1.7f },     // Band-pass, I = sqrt 3.5
+        { 2, 1200.0f, -100.0f, 1119.0, 1286.9, 2.0f }, // Telephone, I = sqrt 1.15
+        { 1, 8000.0f, 100.0f, 3411.2, 18000.0, 1.7f }, // upper corner capped
+        { 2, 8000.0f, 100.0f, 5111.0, 12522.0, 2.0f }, // the telephone band stays below the cap
     };
     for (const auto& c : cases)
     {
@@ -140,7 +140,9 @@ TEST (FilterModule, BlockStepNeedsModernOnAndConnected)
     {
         bool modern, on, connected;
     };
-    const Case inactive[] = { { false, true, true }, { true, false, true }, { true, true, false }, { false, false, false } };
+    const Case inactive[] = {
+        { false, true, true }, { true, false, true }, { true, true, false }, { false, false, false }
+    };
     for (const auto& c : inactive)
     {
         FilterModule m = preparedModule();

@@ -71,12 +71,9 @@ TEST (ModernFilter, CornerClamps)
         double sampleRate, hpIn, lpIn, hpDesigned, lpDesigned;
     };
     const Case cases[] = {
-        { 48000.0, 1000.0, 500.0, 1000.0, 1120.0 },
-        { 48000.0, 17850.0, 5000.0, 17850.0, 19992.0 },
-        { 48000.0, 30000.0, 30000.0, 17850.0, 20000.0 },
-        { 48000.0, 5.0, 10.0, 20.0, 22.4 },
-        { 48000.0, 100.0, 25000.0, 100.0, 20000.0 },
-        { 44100.0, 17850.0, 1000.0, 17850.0, 19992.0 },
+        { 48000.0, 1000.0, 500.0, 1000.0, 1120.0 },      { 48000.0, 17850.0, 5000.0, 17850.0, 19992.0 },
+        { 48000.0, 30000.0, 30000.0, 17850.0, 20000.0 }, { 48000.0, 5.0, 10.0, 20.0, 22.4 },
+        { 48000.0, 100.0, 25000.0, 100.0, 20000.0 },     { 44100.0, 17850.0, 1000.0, 17850.0, 19992.0 },
     };
     for (const auto& c : cases)
     {
@@ -113,7 +110,9 @@ TEST (ModernFilter, ResonanceRaisesTheFirstStageOnly)
     {
         double resonance, q;
     };
-    const Case cases[] = { { 0.0, invSqrt2 }, { 50.0, 1.6817928305 }, { 100.0, 4.0 }, { 250.0, 4.0 }, { -20.0, invSqrt2 } };
+    const Case cases[] = {
+        { 0.0, invSqrt2 }, { 50.0, 1.6817928305 }, { 100.0, 4.0 }, { 250.0, 4.0 }, { -20.0, invSqrt2 }
+    };
     for (const auto& c : cases)
         for (double sr : { 44100.0, 48000.0, 96000.0 })
         {
@@ -165,7 +164,7 @@ TEST (ModernFilter, UnchangedCornerKeepsItsRows)
 {
     ModernFilter f = filterAt (48000.0);
     f.design (1, 1, 200.0, 4000.0, 10.0, 10.0);
-    f.coefficients[0][0] = 123.0;   // a marker that only a redesign would overwrite
+    f.coefficients[0][0] = 123.0; // a marker that only a redesign would overwrite
     f.coefficients[4][0] = 456.0;
     f.design (2, 0, 200.0, 4000.0, 10.0, 10.0);
     EXPECT_EQ (f.coefficients[0][0], 123.0);
@@ -255,7 +254,8 @@ TEST (ModernFilter, FadeOutputIsTheWeightedTapSum)
     one.hp.crossfading = four.hp.crossfading = false;
     one.hp.slopeIndex = 0;
     const double x = 0.3;
-    EXPECT_NEAR (fading.processSection (0, 0, x), 0.25 * one.processSection (0, 0, x) + 0.75 * four.processSection (0, 0, x), 1e-15);
+    EXPECT_NEAR (fading.processSection (0, 0, x),
+                 0.25 * one.processSection (0, 0, x) + 0.75 * four.processSection (0, 0, x), 1e-15);
 }
 
 TEST (ModernFilter, SoftKnee)
@@ -264,7 +264,9 @@ TEST (ModernFilter, SoftKnee)
     {
         double in, out;
     };
-    const Case cases[] = { { 0.0, 0.0 }, { 0.5, 0.5 }, { -0.65, -0.65 }, { 10.0, 0.8 }, { -10.0, -0.8 }, { 1e12, 0.8 } };
+    const Case cases[] = {
+        { 0.0, 0.0 }, { 0.5, 0.5 }, { -0.65, -0.65 }, { 10.0, 0.8 }, { -10.0, -0.8 }, { 1e12, 0.8 }
+    };
     for (const auto& c : cases)
         EXPECT_NEAR (ModernFilter::softKnee (c.in), c.out, 1e-12) << c.in;
     EXPECT_LE (ModernFilter::softKnee (10.0), 0.8);

@@ -58,8 +58,11 @@ std::complex<double> biquadResponse (const FloatBiquad& s, double w)
     return (double (s.b0) + double (s.b1) * z1 + double (s.b2) * z2) / (1.0 + double (s.a1) * z1 + double (s.a2) * z2);
 }
 
-constexpr double lineLengths48k[16] = { 953, 1361, 1699, 1999, 2377, 2683, 3083, 3469, 3889, 4253, 4651, 5059, 5471, 5881, 6301, 6749 };
-constexpr double shortLengths48k[16] = { 113, 157, 199, 241, 283, 331, 373, 419, 461, 503, 547, 587, 631, 659, 691, 719 };
+constexpr double lineLengths48k[16] = { 953,  1361, 1699, 1999, 2377, 2683, 3083, 3469,
+                                        3889, 4253, 4651, 5059, 5471, 5881, 6301, 6749 };
+constexpr double shortLengths48k[16] = {
+    113, 157, 199, 241, 283, 331, 373, 419, 461, 503, 547, 587, 631, 659, 691, 719
+};
 constexpr double sizes[3] = { 0.416, 1.25, 0.65 };
 constexpr double lowScales[3] = { 1.12, 1.716, 0.924 };
 constexpr double highScales[3] = { 0.71392, 0.792, 0.64 };
@@ -122,12 +125,10 @@ TEST (Reverb, PredelayBelowThresholdIsSkipped)
         int firstOutput;
     };
     const Case cases[] = {
-        { 48000.0f, 0.0f, 396 },
-        { 48000.0f, 0.02f, 396 },
-        { 48000.0f, 0.021f, 397 },   // nearest (1.008) = 1 sample
-        { 48000.0f, 10.0f, 876 },
-        { 8000.0f, 0.0f, 66 },
-        { 8000.0f, 0.021f, 67 },     // rounds to 0 samples, read at the minimum of 1
+        { 48000.0f, 0.0f, 396 },   { 48000.0f, 0.02f, 396 },
+        { 48000.0f, 0.021f, 397 }, // nearest (1.008) = 1 sample
+        { 48000.0f, 10.0f, 876 },  { 8000.0f, 0.0f, 66 },
+        { 8000.0f, 0.021f, 67 }, // rounds to 0 samples, read at the minimum of 1
     };
     for (const auto& c : cases)
     {
@@ -166,10 +167,8 @@ TEST (Reverb, TailLengthAndEnvironmentFields)
         double lowScale, highScale, lowHz, highHz;
     };
     const Case cases[] = {
-        { 0, room, 1.12, 0.71392, 160.746, 2823.71 },
-        { 1, hall, 1.716, 0.792, 283.5, 2640.0 },
-        { 2, plate, 0.924, 0.64, 150.255, 4452.0 },
-        { 7, plate, 0.924, 0.64, 150.255, 4452.0 },   // clamped
+        { 0, room, 1.12, 0.71392, 160.746, 2823.71 },  { 1, hall, 1.716, 0.792, 283.5, 2640.0 },
+        { 2, plate, 0.924, 0.64, 150.255, 4452.0 },    { 7, plate, 0.924, 0.64, 150.255, 4452.0 }, // clamped
         { -3, room, 1.12, 0.71392, 160.746, 2823.71 },
     };
     for (const auto& c : cases)
@@ -227,7 +226,8 @@ TEST (Reverb, HighShelfGainsAndStability)
 
             EXPECT_NEAR (std::abs (biquadResponse (s, 0.0)), 1.0, 1e-4);
             EXPECT_NEAR (20.0 * std::log10 (std::abs (biquadResponse (s, pi))), shelfDb[env], 1e-3);
-            EXPECT_NEAR (20.0 * std::log10 (std::abs (biquadResponse (s, 2.0 * pi * corner / sr))), shelfDb[env] / 2.0, 1e-3);
+            EXPECT_NEAR (20.0 * std::log10 (std::abs (biquadResponse (s, 2.0 * pi * corner / sr))), shelfDb[env] / 2.0,
+                         1e-3);
 
             // Poles inside the unit circle (stability triangle).
             EXPECT_LT (std::abs (s.a2), 1.0f);
@@ -296,7 +296,8 @@ TEST (Reverb, ModulatorsRotateAndKeepUnitLength)
     rig.run (0.0f, 0.0f, out);
     EXPECT_EQ (r.reverbModRenormCounter, 0);
     for (int k = 0; k < 16; ++k)
-        EXPECT_NEAR (double (r.reverbModSin[k]) * r.reverbModSin[k] + double (r.reverbModCos[k]) * r.reverbModCos[k], 1.0, 2e-7);
+        EXPECT_NEAR (double (r.reverbModSin[k]) * r.reverbModSin[k] + double (r.reverbModCos[k]) * r.reverbModCos[k],
+                     1.0, 2e-7);
 
     // A minute: the phasors follow j x 2.3999631 + 2 pi (0.071 + 0.0137 j) t and stay on the unit circle.
     constexpr int64_t total = int64_t (sr) * 60;
@@ -307,7 +308,8 @@ TEST (Reverb, ModulatorsRotateAndKeepUnitLength)
         rig.run (0.0f, 0.0f, out);
         if (r.reverbModRenormCounter == 4095)
             for (int k = 0; k < 16; ++k)
-                worstLength = std::max (worstLength, std::abs (std::hypot (double (r.reverbModSin[k]), double (r.reverbModCos[k])) - 1.0));
+                worstLength = std::max (
+                    worstLength, std::abs (std::hypot (double (r.reverbModSin[k]), double (r.reverbModCos[k])) - 1.0));
     }
     EXPECT_LT (worstLength, 5e-5);
 

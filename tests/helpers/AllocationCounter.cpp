@@ -18,15 +18,9 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
+void* operator new (std::size_t size) { return allocate (size); }
 
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
+void* operator new[] (std::size_t size) { return allocate (size); }
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -42,37 +36,16 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
     return std::malloc (size == 0 ? 1 : size);
 }
 
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
+void operator delete (void* p) noexcept { std::free (p); }
 
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
+void operator delete[] (void* p) noexcept { std::free (p); }
 
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
-ScopedAllocationCount::ScopedAllocationCount() : startCount (allocationCount)
-{
-    counting = true;
-}
+ScopedAllocationCount::ScopedAllocationCount() : startCount (allocationCount) { counting = true; }
 
-ScopedAllocationCount::~ScopedAllocationCount()
-{
-    counting = false;
-}
+ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
-size_t ScopedAllocationCount::allocations() const noexcept
-{
-    return allocationCount - startCount;
-}
+size_t ScopedAllocationCount::allocations() const noexcept { return allocationCount - startCount; }

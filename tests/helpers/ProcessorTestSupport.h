@@ -21,7 +21,7 @@ struct ProcessorSnapshot
                && program == other.program && delay1Modern == other.delay1Modern && delay2Modern == other.delay2Modern
                && filterModern == other.filterModern && restoringState == other.restoringState;
     }
-    bool operator!= (const ProcessorSnapshot& other) const { return !(*this == other); }
+    bool operator!= (const ProcessorSnapshot& other) const { return ! (*this == other); }
 };
 
 inline juce::RangedAudioParameter& parameterAt (MireluneProcessor& processor, int index)
@@ -74,14 +74,14 @@ inline juce::MemoryBlock makeStateBlock (const juce::String& text, int64_t lengt
     const auto length =
         lengthOverride >= 0 ? static_cast<uint32_t> (lengthOverride) : static_cast<uint32_t> (utf8.size());
     juce::MemoryBlock block;
-    const uint8_t header[8] = {0x56,
-                               0x43,
-                               0x32,
-                               0x21,
-                               static_cast<uint8_t> (length & 0xff),
-                               static_cast<uint8_t> (length >> 8 & 0xff),
-                               static_cast<uint8_t> (length >> 16 & 0xff),
-                               static_cast<uint8_t> (length >> 24 & 0xff)};
+    const uint8_t header[8] = { 0x56,
+                                0x43,
+                                0x32,
+                                0x21,
+                                static_cast<uint8_t> (length & 0xff),
+                                static_cast<uint8_t> (length >> 8 & 0xff),
+                                static_cast<uint8_t> (length >> 16 & 0xff),
+                                static_cast<uint8_t> (length >> 24 & 0xff) };
     block.append (header, sizeof (header));
     block.append (utf8.data(), utf8.size());
     const char zero = 0;

@@ -256,8 +256,9 @@ std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& p)
     juce::MemoryBlock hostState;
     p.getStateInformation (hostState);
     std::unique_ptr<juce::XmlElement> result;
-    withComponentState (hostState, [&] (juce::MemoryBlock& block)
-                        { result = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())); });
+    withComponentState (
+        hostState, [&] (juce::MemoryBlock& block)
+        { result = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())); });
     return result;
 }
 } // namespace
@@ -291,12 +292,14 @@ TEST_F (HostHarness, IgnoresACorruptStateAsAWhole)
     setHostParameter (instance(), 43, 0.6f);
     const auto before = parameterValues (instance());
 
-    const auto corrupt = withComponentState (state, [] (juce::MemoryBlock& block)
-                                             {
-                                                 ASSERT_GT (block.getSize(), 4u);
-                                                 EXPECT_EQ (juce::String (static_cast<const char*> (block.getData()), 4), "VC2!");
-                                                 static_cast<char*> (block.getData())[0] = 'X';
-                                             });
+    const auto corrupt =
+        withComponentState (state,
+                            [] (juce::MemoryBlock& block)
+                            {
+                                ASSERT_GT (block.getSize(), 4u);
+                                EXPECT_EQ (juce::String (static_cast<const char*> (block.getData()), 4), "VC2!");
+                                static_cast<char*> (block.getData())[0] = 'X';
+                            });
     ASSERT_GT (corrupt.getSize(), 0u);
     instance().setStateInformation (corrupt.getData(), static_cast<int> (corrupt.getSize()));
     EXPECT_EQ (parameterValues (instance()), before);
@@ -312,7 +315,8 @@ TEST_F (HostHarness, LoadsAProgramFromTheHostsList)
     const auto state = pluginState (instance());
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getIntAttribute ("program"), 4);
-    const auto value = [&] (const char* id) { return state->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
+    const auto value = [&] (const char* id)
+    { return state->getChildByAttribute ("id", id)->getDoubleAttribute ("value"); };
     EXPECT_NEAR (value ("decay"), 4.4, 1e-5);
     EXPECT_EQ (value ("verbMode"), 1.0);
     EXPECT_EQ (value ("hpf"), 160.0);
@@ -342,10 +346,7 @@ TEST (HostEditor, OpensAndClosesInAWindow)
 namespace
 {
 // A host must survive the X errors that window teardown can raise.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
 } // namespace
 
 int main (int argc, char** argv)

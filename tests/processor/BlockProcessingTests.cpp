@@ -193,10 +193,14 @@ TEST (BlockProcessing, ReportsTheTailOfTheLongestModule)
         { "plate 2.3 s", {}, 5.6 },
         { "hall 2.3 s", { { "verbMode", 1.0f } }, 1.716 * 2.3 * 2 + 1 },
         { "ping-pong 1/4 at 120 BPM, feedback 75 %",
-          { { "delay1Spatial", 1.0f }, { "delay1Feedback", 75.0f } }, 2 * 49 * 0.5 + 0.5 + 0.1 },
+          { { "delay1Spatial", 1.0f }, { "delay1Feedback", 75.0f } },
+          2 * 49 * 0.5 + 0.5 + 0.1 },
         { "stereo 1/4 at 120 BPM, feedback 75 %: repeats of time + 7 ms",
-          { { "delay2Feedback", 75.0f } }, 49 * 0.507 + 0.1 },
-        { "short decay never below a second", { { "decay", 0.3f }, { "delay1Feedback", 0.0f }, { "delay2Feedback", 0.0f } }, 1.6 },
+          { { "delay2Feedback", 75.0f } },
+          49 * 0.507 + 0.1 },
+        { "short decay never below a second",
+          { { "decay", 0.3f }, { "delay1Feedback", 0.0f }, { "delay2Feedback", 0.0f } },
+          1.6 },
     };
 
     for (const auto& c : cases)

@@ -37,7 +37,8 @@ std::vector<Expected> expectedParameters()
 
     for (int i = 0; i < 6; ++i)
     {
-        e.push_back ({ 2 * i, keepId ("on" + std::to_string (i)), Kind::boolean, keep (std::string (modules[i]) + " On"), 0, 1, i == 2 ? 1.0f : 0.0f });
+        e.push_back ({ 2 * i, keepId ("on" + std::to_string (i)), Kind::boolean,
+                       keep (std::string (modules[i]) + " On"), 0, 1, i == 2 ? 1.0f : 0.0f });
         e.push_back ({ 2 * i + 1, keepId ("amount" + std::to_string (i)), Kind::floating,
                        keep (std::string (modules[i]) + (i < 2 ? " Mix %" : " Amount %")), 0, 100, 100 });
     }
@@ -51,24 +52,33 @@ std::vector<Expected> expectedParameters()
     e.push_back ({ 17, "longModifier", Kind::choice, "Long modifier", 0, 2, 0, modifiers });
     e.push_back ({ 18, "longFeedback", Kind::floating, "Long feedback %", 0, 75, 25 });
     e.push_back ({ 19, "feed", Kind::floating, "Long feed % (automate for throws)", 0, 100, 100 });
-    e.push_back ({ 20, "verbMode", Kind::choice, "Reverb environment", 0, 2, 2, { "Mirel Room", "Mirel Hall", "Mirel Plate" } });
+    e.push_back (
+        { 20, "verbMode", Kind::choice, "Reverb environment", 0, 2, 2, { "Mirel Room", "Mirel Hall", "Mirel Plate" } });
     e.push_back ({ 21, "decay", Kind::floating, "Decay ms", 0.3f, 8, 2.3f });
     e.push_back ({ 22, "predelay", Kind::floating, "Pre-delay ms", 0, 150, 0 });
     e.push_back ({ 23, "hpf", Kind::floating, "Reverb HPF Hz", 40, 600, 64 });
     e.push_back ({ 24, "lpf", Kind::floating, "Reverb LPF Hz", 2000, 18000, 14202 });
-    e.push_back ({ 25, "filterMode", Kind::choice, "Legacy filter character", 0, 2, 0, { "Tone", "Band-pass", "Telephone" } });
+    e.push_back (
+        { 25, "filterMode", Kind::choice, "Legacy filter character", 0, 2, 0, { "Tone", "Band-pass", "Telephone" } });
     e.push_back ({ 26, "frequency", Kind::floating, "Legacy filter frequency Hz", 200, 8000, 1000 });
     e.push_back ({ 27, "shape", Kind::floating, "Legacy filter shape", -100, 100, 0 });
     e.push_back ({ 28, "driveMode", Kind::choice, "Distortion character", 0, 2, 0, { "Warm", "Crunch", "Fuzz" } });
     e.push_back ({ 29, "drive", Kind::floating, "Distortion drive %", 0, 100, 25 });
     e.push_back ({ 30, "doubleMode", Kind::choice, "Doubling character", 0, 2, 0, { "Tight", "Wide", "Chorus" } });
     e.push_back ({ 31, "spread", Kind::floating, "Doubling spread %", 0, 100, 80 });
-    e.push_back ({ 32, "patch", Kind::choice, "Patch", 0, 6, 0,
-                   { "Parallel", "Distortion > Reverb", "Filter > Doubling", "Delay > Reverb + Filter", "All six serial",
-                     "Custom cables", "Reverb > Distortion" } });
+    e.push_back ({ 32,
+                   "patch",
+                   Kind::choice,
+                   "Patch",
+                   0,
+                   6,
+                   0,
+                   { "Parallel", "Distortion > Reverb", "Filter > Doubling", "Delay > Reverb + Filter",
+                     "All six serial", "Custom cables", "Reverb > Distortion" } });
     const float edges[] = { 128, 128, 128, 16, 39, 128, 8 };
     for (int k = 0; k < 7; ++k)
-        e.push_back ({ 33 + k, keepId ("edge" + std::to_string (k)), Kind::integer, keep ("Cable mask " + std::to_string (k)), 0, 255, edges[k] });
+        e.push_back ({ 33 + k, keepId ("edge" + std::to_string (k)), Kind::integer,
+                       keep ("Cable mask " + std::to_string (k)), 0, 255, edges[k] });
     e.push_back ({ 40, "input", Kind::floating, "Input dB", -24, 12, 0 });
     e.push_back ({ 41, "output", Kind::floating, "Output dB", -24, 12, 0 });
     e.push_back ({ 42, "mix", Kind::floating, "Mix %", 0, 100, 50 });
@@ -83,15 +93,31 @@ std::vector<Expected> expectedParameters()
         const int base = 49 + 9 * (n - 1);
         const auto id = [&] (const char* suffix) { return keepId ("delay" + std::to_string (n) + suffix); };
         const auto name = [&] (const char* suffix) { return keep ("Delay " + std::to_string (n) + " " + suffix); };
-        e.push_back ({ base, id ("Flavor"), Kind::choice, name ("legacy character"), 0, 2, 0, { "Tape", "Bright", "Dark" } });
+        e.push_back (
+            { base, id ("Flavor"), Kind::choice, name ("legacy character"), 0, 2, 0, { "Tape", "Bright", "Dark" } });
         e.push_back ({ base + 1, id ("Mode"), Kind::choice, name ("timing mode"), 0, 1, 1, { "Time", "Sync" } });
-        e.push_back ({ base + 2, id ("Division"), Kind::choice, name ("division"), 0, 6, 4, { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" } });
+        e.push_back ({ base + 2,
+                       id ("Division"),
+                       Kind::choice,
+                       name ("division"),
+                       0,
+                       6,
+                       4,
+                       { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" } });
         e.push_back ({ base + 3, id ("Feel"), Kind::choice, name ("feel"), 0, 2, 0, modifiers });
-        e.push_back ({ base + 4, id ("Spatial"), Kind::choice, name ("stereo mode"), 0, 2, 0, { "Stereo", "Ping-Pong", "Mono" } });
+        e.push_back ({ base + 4,
+                       id ("Spatial"),
+                       Kind::choice,
+                       name ("stereo mode"),
+                       0,
+                       2,
+                       0,
+                       { "Stereo", "Ping-Pong", "Mono" } });
         e.push_back ({ base + 5, id ("Ms"), Kind::floating, name ("time ms"), 1, 4000, 250 });
         e.push_back ({ base + 6, id ("Feedback"), Kind::floating, name ("feedback %"), 0, 75, 25 });
         e.push_back ({ base + 7, id ("Feed"), Kind::floating, name ("feed %"), 0, 100, 100 });
-        e.push_back ({ base + 8, id ("Legacy"), Kind::boolean, keep ("Legacy original delay " + std::to_string (n)), 0, 1, 0 });
+        e.push_back (
+            { base + 8, id ("Legacy"), Kind::boolean, keep ("Legacy original delay " + std::to_string (n)), 0, 1, 0 });
     }
     e.push_back ({ 67, "delay1Tone", Kind::floating, "Delay 1 Tone %", 0, 100, 50 });
     e.push_back ({ 68, "delay2Tone", Kind::floating, "Delay 2 Tone %", 0, 100, 50 });

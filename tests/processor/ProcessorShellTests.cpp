@@ -89,8 +89,11 @@ TEST (ProcessorShell, StableBoolReadsExactlyZeroOrOne)
     const struct
     {
         float stored, normalised, plain;
-    } cases[] = { { 0.5f, 1.0f, 1.0f }, { 0.49999f, 0.0f, 0.0f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f },
-                  { 0.75f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f } };
+    } cases[] = { { 0.5f, 1.0f, 1.0f },
+                  { 0.49999f, 0.0f, 0.0f },
+                  { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f },
+                  { 0.75f, 1.0f, 1.0f },
+                  { 1.0f, 1.0f, 1.0f } };
 
     for (const auto& c : cases)
     {

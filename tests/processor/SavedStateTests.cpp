@@ -1,5 +1,5 @@
-#include "processor/MireluneProcessor.h"
 #include "helpers/ProcessorTestSupport.h"
+#include "processor/MireluneProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ TEST (SavedState, WriterStampsFlagsAndProgramAndKeepsForeignRootProperties)
 
     const auto xml = juce::parseXML (blockText (writeState (processor)));
     ASSERT_NE (xml, nullptr);
-    const char* expectedNames[] = {"program", "note", "schema", "delay2Modern", "filterModern", "delay1Modern"};
-    const char* expectedValues[] = {"9", "kept", "2", "0", "1", "0"};
+    const char* expectedNames[] = { "program", "note", "schema", "delay2Modern", "filterModern", "delay1Modern" };
+    const char* expectedValues[] = { "9", "kept", "2", "0", "1", "0" };
     ASSERT_EQ (xml->getNumAttributes(), 6);
     for (int i = 0; i < 6; ++i)
     {
@@ -114,36 +114,36 @@ TEST (SavedState, RejectedBlocksChangeNothing)
 {
     const auto good = param ("mix", "10");
     std::vector<RejectedBlock> cases;
-    cases.push_back ({"empty", {}});
-    cases.push_back ({"header only", juce::MemoryBlock ("VC2!\x05\0\0\0", 8)});
+    cases.push_back ({ "empty", {} });
+    cases.push_back ({ "header only", juce::MemoryBlock ("VC2!\x05\0\0\0", 8) });
     {
         auto block = makeStateBlock (stateXml ("schema=\"2\"", good));
         static_cast<char*> (block.getData())[3] = '?';
-        cases.push_back ({"wrong magic", block});
+        cases.push_back ({ "wrong magic", block });
     }
-    cases.push_back ({"length 0", makeStateBlock (stateXml ("schema=\"2\"", good), 0)});
-    cases.push_back ({"length top bit", makeStateBlock (stateXml ("schema=\"2\"", good), 0x80000000LL)});
-    cases.push_back ({"length all ones", makeStateBlock (stateXml ("schema=\"2\"", good), 0xFFFFFFFFLL)});
-    cases.push_back ({"not xml", makeStateBlock ("schema=2 mix=10")});
-    cases.push_back ({"length cuts the text", makeStateBlock (stateXml ("schema=\"2\"", good), 40)});
-    cases.push_back ({"other tag", makeStateBlock (stateXml ("schema=\"2\"", good, "OTHER_STATE"))});
-    cases.push_back ({"schema 0", makeStateBlock (stateXml ("schema=\"0\"", good))});
-    cases.push_back ({"schema 3", makeStateBlock (stateXml ("schema=\"3\"", good))});
-    cases.push_back ({"schema absent", makeStateBlock (stateXml ("program=\"1\"", good))});
-    cases.push_back ({"unknown id", makeStateBlock (stateXml ("schema=\"2\"", good + param ("nonsense", "1")))});
-    cases.push_back ({"id case differs", makeStateBlock (stateXml ("schema=\"2\"", param ("Mix", "10")))});
-    cases.push_back ({"child without id", makeStateBlock (stateXml ("schema=\"2\"", good + "<PARAM value=\"1\"/>"))});
-    cases.push_back ({"nan", makeStateBlock (stateXml ("schema=\"2\"", good + param ("drive", "nan")))});
-    cases.push_back ({"inf", makeStateBlock (stateXml ("schema=\"2\"", param ("drive", "inf") + good))});
-    cases.push_back ({"-inf", makeStateBlock (stateXml ("schema=\"2\"", param ("shape", "-inf")))});
-    cases.push_back ({"beyond float", makeStateBlock (stateXml ("schema=\"1\"", param ("lpf", "1e39")))});
-    cases.push_back ({"mix 100.5", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "100.5")))});
-    cases.push_back ({"mix -0.5", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "-0.5")))});
-    cases.push_back ({"decay below", makeStateBlock (stateXml ("schema=\"2\"", param ("decay", "0.299")))});
-    cases.push_back ({"edge 256", makeStateBlock (stateXml ("schema=\"2\"", param ("edge2", "256")))});
-    cases.push_back ({"slap without value", makeStateBlock (stateXml ("schema=\"2\"", "<PARAM id=\"slap\"/>"))});
+    cases.push_back ({ "length 0", makeStateBlock (stateXml ("schema=\"2\"", good), 0) });
+    cases.push_back ({ "length top bit", makeStateBlock (stateXml ("schema=\"2\"", good), 0x80000000LL) });
+    cases.push_back ({ "length all ones", makeStateBlock (stateXml ("schema=\"2\"", good), 0xFFFFFFFFLL) });
+    cases.push_back ({ "not xml", makeStateBlock ("schema=2 mix=10") });
+    cases.push_back ({ "length cuts the text", makeStateBlock (stateXml ("schema=\"2\"", good), 40) });
+    cases.push_back ({ "other tag", makeStateBlock (stateXml ("schema=\"2\"", good, "OTHER_STATE")) });
+    cases.push_back ({ "schema 0", makeStateBlock (stateXml ("schema=\"0\"", good)) });
+    cases.push_back ({ "schema 3", makeStateBlock (stateXml ("schema=\"3\"", good)) });
+    cases.push_back ({ "schema absent", makeStateBlock (stateXml ("program=\"1\"", good)) });
+    cases.push_back ({ "unknown id", makeStateBlock (stateXml ("schema=\"2\"", good + param ("nonsense", "1"))) });
+    cases.push_back ({ "id case differs", makeStateBlock (stateXml ("schema=\"2\"", param ("Mix", "10"))) });
+    cases.push_back ({ "child without id", makeStateBlock (stateXml ("schema=\"2\"", good + "<PARAM value=\"1\"/>")) });
+    cases.push_back ({ "nan", makeStateBlock (stateXml ("schema=\"2\"", good + param ("drive", "nan"))) });
+    cases.push_back ({ "inf", makeStateBlock (stateXml ("schema=\"2\"", param ("drive", "inf") + good)) });
+    cases.push_back ({ "-inf", makeStateBlock (stateXml ("schema=\"2\"", param ("shape", "-inf"))) });
+    cases.push_back ({ "beyond float", makeStateBlock (stateXml ("schema=\"1\"", param ("lpf", "1e39"))) });
+    cases.push_back ({ "mix 100.5", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "100.5"))) });
+    cases.push_back ({ "mix -0.5", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "-0.5"))) });
+    cases.push_back ({ "decay below", makeStateBlock (stateXml ("schema=\"2\"", param ("decay", "0.299"))) });
+    cases.push_back ({ "edge 256", makeStateBlock (stateXml ("schema=\"2\"", param ("edge2", "256"))) });
+    cases.push_back ({ "slap without value", makeStateBlock (stateXml ("schema=\"2\"", "<PARAM id=\"slap\"/>")) });
     cases.push_back (
-        {"second of two", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "101")))});
+        { "second of two", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "101"))) });
 
     for (const auto& c : cases)
     {
@@ -176,34 +176,38 @@ TEST (SavedState, AcceptedEdgeBlocks)
     const auto exactText = text.toStdString();
 
     std::vector<AcceptedBlock> cases;
-    cases.push_back ({"mix 100", makeStateBlock (text), {{"mix", 100.0f}, {"drive", 0.0f}}});
-    cases.push_back ({"length beyond data", makeStateBlock (text, 0x7FFFFFFFLL), {{"mix", 100.0f}}});
-    cases.push_back (
-        {"length one beyond", makeStateBlock (text, static_cast<int64_t> (exactText.size()) + 5), {{"mix", 100.0f}}});
-    cases.push_back ({"bytes after the text", withTrailer, {{"mix", 100.0f}}});
-    cases.push_back (
-        {"no zero byte", juce::MemoryBlock (makeStateBlock (text).getData(), 8 + exactText.size()), {{"mix", 100.0f}}});
-    cases.push_back ({"lower-case tag",
-                      makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "33"), "mirelune_state")),
-                      {{"mix", 33.0f}}});
-    cases.push_back ({"no declaration",
-                      makeStateBlock ("<MIRELUNE_STATE schema=\"2\">" + param ("mix", "34") + "</MIRELUNE_STATE>"),
-                      {{"mix", 34.0f}}});
+    cases.push_back ({ "mix 100", makeStateBlock (text), { { "mix", 100.0f }, { "drive", 0.0f } } });
+    cases.push_back ({ "length beyond data", makeStateBlock (text, 0x7FFFFFFFLL), { { "mix", 100.0f } } });
+    cases.push_back ({ "length one beyond",
+                       makeStateBlock (text, static_cast<int64_t> (exactText.size()) + 5),
+                       { { "mix", 100.0f } } });
+    cases.push_back ({ "bytes after the text", withTrailer, { { "mix", 100.0f } } });
+    cases.push_back ({ "no zero byte",
+                       juce::MemoryBlock (makeStateBlock (text).getData(), 8 + exactText.size()),
+                       { { "mix", 100.0f } } });
+    cases.push_back ({ "lower-case tag",
+                       makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "33"), "mirelune_state")),
+                       { { "mix", 33.0f } } });
+    cases.push_back ({ "no declaration",
+                       makeStateBlock ("<MIRELUNE_STATE schema=\"2\">" + param ("mix", "34") + "</MIRELUNE_STATE>"),
+                       { { "mix", 34.0f } } });
     // Tested as 0, which "mix" allows; the parameter tree then gives it its default.
-    cases.push_back (
-        {"child without value", makeStateBlock (stateXml ("schema=\"2\"", "<PARAM id=\"mix\"/>")), {{"mix", 50.0f}}});
-    cases.push_back ({"other child type",
-                      makeStateBlock (stateXml ("schema=\"2\"", "<KNOB id=\"mix\" value=\"30\"/>")),
-                      {{"mix", 30.0f}}});
-    cases.push_back ({"duplicate ids: last wins",
-                      makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "30"))),
-                      {{"mix", 30.0f}}});
-    cases.push_back ({"range ends",
-                      makeStateBlock (stateXml ("schema=\"2\"", param ("decay", "0.3") + param ("lpf", "18000")
-                                                                    + param ("shape", "-100"))),
-                      {{"decay", 0.3f}, {"lpf", 18000.0f}, {"shape", -100.0f}}});
-    cases.push_back (
-        {"off-grid value snaps", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "12.4"))), {{"mix", 12.0f}}});
+    cases.push_back ({ "child without value",
+                       makeStateBlock (stateXml ("schema=\"2\"", "<PARAM id=\"mix\"/>")),
+                       { { "mix", 50.0f } } });
+    cases.push_back ({ "other child type",
+                       makeStateBlock (stateXml ("schema=\"2\"", "<KNOB id=\"mix\" value=\"30\"/>")),
+                       { { "mix", 30.0f } } });
+    cases.push_back ({ "duplicate ids: last wins",
+                       makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "30"))),
+                       { { "mix", 30.0f } } });
+    cases.push_back ({ "range ends",
+                       makeStateBlock (stateXml ("schema=\"2\"", param ("decay", "0.3") + param ("lpf", "18000")
+                                                                     + param ("shape", "-100"))),
+                       { { "decay", 0.3f }, { "lpf", 18000.0f }, { "shape", -100.0f } } });
+    cases.push_back ({ "off-grid value snaps",
+                       makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "12.4"))),
+                       { { "mix", 12.0f } } });
 
     for (const auto& c : cases)
     {
@@ -226,14 +230,14 @@ TEST (SavedState, MissingChildrenKeepValuesExceptTheFilledIn)
     ASSERT_EQ (restoreText (processor, stateXml ("schema=\"2\"", param ("mix", "12"))), Result::accepted);
 
     expectValues (processor,
-                  {{"mix", 12.0f},
-                   {"drive", 61.0f},
-                   {"delay1Ms", 900.0f}, // kept
-                   {"level3", 100.0f},
-                   {"insert5", 0.0f},
-                   {"delay2Tone", 50.0f},
-                   {"filterHP", 20.0f},
-                   {"doubleLeftMs", 16.0f}}, // filled in
+                  { { "mix", 12.0f },
+                    { "drive", 61.0f },
+                    { "delay1Ms", 900.0f }, // kept
+                    { "level3", 100.0f },
+                    { "insert5", 0.0f },
+                    { "delay2Tone", 50.0f },
+                    { "filterHP", 20.0f },
+                    { "doubleLeftMs", 16.0f } }, // filled in
                   "missing children");
 }
 
@@ -247,62 +251,62 @@ struct MigrationCase
 TEST (SavedState, SchemaOneMigratesTheLegacyDelays)
 {
     const MigrationCase cases[] = {
-        {"short family",
-         param ("shortTone", "3") + param ("shortNote", "2") + param ("shortModifier", "1") + param ("slap", "120")
-             + param ("shortFeedback", "30"),
-         {{"delay1Flavor", 2},
-          {"delay1Legacy", 0},
-          {"delay1Mode", 1},
-          {"delay1Ms", 120},
-          {"delay1Division", 3},
-          {"delay1Feel", 1},
-          {"delay1Spatial", 1},
-          {"delay1Feedback", 30},
-          {"delay1Feed", 100}}},
-        {"long family",
-         param ("longTone", "0") + param ("longNote", "0") + param ("feed", "60") + param ("longModifier", "2")
-             + param ("longFeedback", "70") + param ("slap", "200"),
-         {{"delay2Legacy", 1},
-          {"delay2Flavor", 0},
-          {"delay2Mode", 1},
-          {"delay2Division", 3},
-          {"delay2Spatial", 0},
-          {"delay2Feed", 60},
-          {"delay2Feel", 2},
-          {"delay2Feedback", 70},
-          {"delay2Ms", 200}}},
-        {"sources at their defaults",
-         {},
-         {{"delay1Flavor", 0},
-          {"delay1Legacy", 1},
-          {"delay1Mode", 0},
-          {"delay1Ms", 95},
-          {"delay1Division", 1},
-          {"delay1Feel", 0},
-          {"delay1Spatial", 0},
-          {"delay1Feedback", 8},
-          {"delay1Feed", 100},
-          {"delay2Flavor", 0},
-          {"delay2Legacy", 1},
-          {"delay2Mode", 1},
-          {"delay2Ms", 95},
-          {"delay2Division", 4},
-          {"delay2Feedback", 25},
-          {"delay2Feed", 100}}},
-        {"slap timing is free time, tone 1 and 2",
-         param ("shortTone", "1") + param ("shortNote", "0") + param ("longTone", "2") + param ("longNote", "2"),
-         {{"delay1Flavor", 0},
-          {"delay1Legacy", 0},
-          {"delay1Mode", 0},
-          {"delay1Division", 1},
-          {"delay1Spatial", 0},
-          {"delay2Flavor", 1},
-          {"delay2Legacy", 0},
-          {"delay2Division", 5},
-          {"delay2Spatial", 0}}},
-        {"migration overwrites stored modern values",
-         param ("delay1Ms", "3000") + param ("delay2Feed", "5") + param ("slap", "50"),
-         {{"delay1Ms", 50}, {"delay2Ms", 50}, {"delay2Feed", 100}}},
+        { "short family",
+          param ("shortTone", "3") + param ("shortNote", "2") + param ("shortModifier", "1") + param ("slap", "120")
+              + param ("shortFeedback", "30"),
+          { { "delay1Flavor", 2 },
+            { "delay1Legacy", 0 },
+            { "delay1Mode", 1 },
+            { "delay1Ms", 120 },
+            { "delay1Division", 3 },
+            { "delay1Feel", 1 },
+            { "delay1Spatial", 1 },
+            { "delay1Feedback", 30 },
+            { "delay1Feed", 100 } } },
+        { "long family",
+          param ("longTone", "0") + param ("longNote", "0") + param ("feed", "60") + param ("longModifier", "2")
+              + param ("longFeedback", "70") + param ("slap", "200"),
+          { { "delay2Legacy", 1 },
+            { "delay2Flavor", 0 },
+            { "delay2Mode", 1 },
+            { "delay2Division", 3 },
+            { "delay2Spatial", 0 },
+            { "delay2Feed", 60 },
+            { "delay2Feel", 2 },
+            { "delay2Feedback", 70 },
+            { "delay2Ms", 200 } } },
+        { "sources at their defaults",
+          {},
+          { { "delay1Flavor", 0 },
+            { "delay1Legacy", 1 },
+            { "delay1Mode", 0 },
+            { "delay1Ms", 95 },
+            { "delay1Division", 1 },
+            { "delay1Feel", 0 },
+            { "delay1Spatial", 0 },
+            { "delay1Feedback", 8 },
+            { "delay1Feed", 100 },
+            { "delay2Flavor", 0 },
+            { "delay2Legacy", 1 },
+            { "delay2Mode", 1 },
+            { "delay2Ms", 95 },
+            { "delay2Division", 4 },
+            { "delay2Feedback", 25 },
+            { "delay2Feed", 100 } } },
+        { "slap timing is free time, tone 1 and 2",
+          param ("shortTone", "1") + param ("shortNote", "0") + param ("longTone", "2") + param ("longNote", "2"),
+          { { "delay1Flavor", 0 },
+            { "delay1Legacy", 0 },
+            { "delay1Mode", 0 },
+            { "delay1Division", 1 },
+            { "delay1Spatial", 0 },
+            { "delay2Flavor", 1 },
+            { "delay2Legacy", 0 },
+            { "delay2Division", 5 },
+            { "delay2Spatial", 0 } } },
+        { "migration overwrites stored modern values",
+          param ("delay1Ms", "3000") + param ("delay2Feed", "5") + param ("slap", "50"),
+          { { "delay1Ms", 50 }, { "delay2Ms", 50 }, { "delay2Feed", 100 } } },
     };
 
     for (const auto& c : cases)
@@ -344,18 +348,18 @@ struct FilterFlagCase
 TEST (SavedState, FilterFlagNeedsAModernFilterChild)
 {
     const FilterFlagCase cases[] = {
-        {"no filterHP, flag 1", "schema=\"2\" filterModern=\"1\"", param ("filterLP", "900"), false},
-        {"no filterHP, flag absent", "schema=\"2\"", {}, false},
-        {"filterHP, flag 1", "schema=\"2\" filterModern=\"1\"", param ("filterHP", "300"), true},
-        {"filterHP, flag absent", "schema=\"2\"", param ("filterHP", "300"), true},
-        {"filterHP, flag 0", "schema=\"2\" filterModern=\"0\"", param ("filterHP", "300"), false},
-        {"schema 1 with filterHP", "schema=\"1\"", param ("filterHP", "300"), true},
+        { "no filterHP, flag 1", "schema=\"2\" filterModern=\"1\"", param ("filterLP", "900"), false },
+        { "no filterHP, flag absent", "schema=\"2\"", {}, false },
+        { "filterHP, flag 1", "schema=\"2\" filterModern=\"1\"", param ("filterHP", "300"), true },
+        { "filterHP, flag absent", "schema=\"2\"", param ("filterHP", "300"), true },
+        { "filterHP, flag 0", "schema=\"2\" filterModern=\"0\"", param ("filterHP", "300"), false },
+        { "schema 1 with filterHP", "schema=\"1\"", param ("filterHP", "300"), true },
     };
 
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
-        processor.filterModern = !c.filterModern;
+        processor.filterModern = ! c.filterModern;
         ASSERT_EQ (restoreText (processor, stateXml (c.rootAttributes, c.children)), Result::accepted) << c.what;
         EXPECT_EQ (processor.filterModern.load(), c.filterModern) << c.what;
     }
@@ -363,19 +367,19 @@ TEST (SavedState, FilterFlagNeedsAModernFilterChild)
     // Without the "filterHP" child the six modern filter parameters are filled with their defaults,
     // even a stored one.
     MireluneProcessor processor;
-    const Values stored = {{"filterHP", 300},   {"filterLP", 900},    {"filterHPRes", 30},
-                           {"filterLPRes", 20}, {"filterHPSlope", 2}, {"filterLPSlope", 0}};
+    const Values stored = { { "filterHP", 300 },   { "filterLP", 900 },    { "filterHPRes", 30 },
+                            { "filterLPRes", 20 }, { "filterHPSlope", 2 }, { "filterLPSlope", 0 } };
     for (const auto& [id, value] : stored)
         setPlain (processor, id, value);
     ASSERT_EQ (restoreText (processor, stateXml ("schema=\"2\" filterModern=\"1\"", param ("filterLPRes", "40"))),
                Result::accepted);
     expectValues (processor,
-                  {{"filterHP", 20},
-                   {"filterLP", 20000},
-                   {"filterHPRes", 0},
-                   {"filterLPRes", 40},
-                   {"filterHPSlope", 1},
-                   {"filterLPSlope", 1}},
+                  { { "filterHP", 20 },
+                    { "filterLP", 20000 },
+                    { "filterHPRes", 0 },
+                    { "filterLPRes", 40 },
+                    { "filterHPSlope", 1 },
+                    { "filterLPSlope", 1 } },
                   "filter defaults");
 }
 
@@ -388,12 +392,12 @@ struct DoublerCase
 TEST (SavedState, DoublerTimesFollowTheCharacterWhenMissing)
 {
     const DoublerCase cases[] = {
-        {{}, 16, 21},
-        {param ("doubleMode", "0"), 16, 21},
-        {param ("doubleMode", "1"), 23, 28},
-        {param ("doubleMode", "2"), 23, 28},
-        {param ("doubleMode", "2") + param ("doubleLeftMs", "40"), 40, 28},
-        {param ("doubleMode", "0") + param ("doubleRightMs", "12"), 16, 12},
+        { {}, 16, 21 },
+        { param ("doubleMode", "0"), 16, 21 },
+        { param ("doubleMode", "1"), 23, 28 },
+        { param ("doubleMode", "2"), 23, 28 },
+        { param ("doubleMode", "2") + param ("doubleLeftMs", "40"), 40, 28 },
+        { param ("doubleMode", "0") + param ("doubleRightMs", "12"), 16, 12 },
     };
 
     for (const auto& c : cases)
@@ -410,7 +414,8 @@ TEST (SavedState, DoublerTimesFollowTheCharacterWhenMissing)
 TEST (SavedState, ProgramIndexIsClampedAndNotApplied)
 {
     const std::pair<const char*, int> cases[] = {
-        {"program=\"40\"", 22}, {"program=\"-3\"", 0}, {"program=\"7\"", 7}, {"", 0}};
+        { "program=\"40\"", 22 }, { "program=\"-3\"", 0 }, { "program=\"7\"", 7 }, { "", 0 }
+    };
     for (const auto& [attribute, expected] : cases)
     {
         MireluneProcessor processor;
@@ -425,7 +430,7 @@ TEST (SavedState, ProgramIndexIsClampedAndNotApplied)
 
 TEST (SavedState, RoundTripRestoresEverything)
 {
-    const bool flagSets[][3] = {{false, true, false}, {true, false, true}, {false, false, false}};
+    const bool flagSets[][3] = { { false, true, false }, { true, false, true }, { false, false, false } };
     int round = 0;
     for (const auto& flags : flagSets)
     {

@@ -1,6 +1,6 @@
+#include "helpers/ProcessorTestSupport.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/MireluneProcessor.h"
-#include "helpers/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,8 @@ private:
         if (block.getSize() < 8)
             return;
         const auto size = static_cast<int64_t> (block.getSize());
-        const int64_t length = pickFrom<int64_t> ({0, 1, size - 9, size - 10, size - 8, size, 0x7FFFFFFF, 0x80000000LL,
-                                                   0xFFFFFFFFLL, static_cast<int64_t> (generator())});
+        const int64_t length = pickFrom<int64_t> ({ 0, 1, size - 9, size - 10, size - 8, size, 0x7FFFFFFF, 0x80000000LL,
+                                                    0xFFFFFFFFLL, static_cast<int64_t> (generator()) });
         const auto word = static_cast<uint32_t> (length);
         for (int b = 0; b < 4; ++b)
             block[4 + b] = static_cast<char> (word >> (8 * b) & 0xff);
@@ -135,8 +135,8 @@ private:
     void changeValue (std::string& text)
     {
         const std::string fixed =
-            pickFrom<std::string> ({"nan", "inf", "-inf", "1e39", "-1e39", "-1", "100.5", "0", "1", "255", "256",
-                                    "8.001", "0.299", "abc", "", "  7", "1e-45"});
+            pickFrom<std::string> ({ "nan", "inf", "-inf", "1e39", "-1e39", "-1", "100.5", "0", "1", "255", "256",
+                                     "8.001", "0.299", "abc", "", "  7", "1e-45" });
         const std::string randomValue =
             std::to_string (std::uniform_real_distribution<double> (-30000.0, 30000.0) (generator));
         replaceQuoted (text, "value", pick (0, 2) == 0 ? randomValue : fixed);
@@ -145,8 +145,8 @@ private:
     void changeId (std::string& text)
     {
         replaceQuoted (text, " id",
-                       pickFrom<std::string> ({"nonsense", "MIX", "", "mix", "decay", "edge3", "doubleLeftMs",
-                                               "filterHP", "delay1Ms", "shortTone", "level0 "}));
+                       pickFrom<std::string> ({ "nonsense", "MIX", "", "mix", "decay", "edge3", "doubleLeftMs",
+                                                "filterHP", "delay1Ms", "shortTone", "level0 " }));
     }
 
     void changeTagOrSchema (std::string& text)
@@ -155,8 +155,9 @@ private:
         {
             case 0:
             {
-                const std::string tag = pickFrom<std::string> ({"mirelune_state", "OTHER", "PARAM", "MIRELUNE_STATEX"});
-                for (const char* old : {"<MIRELUNE_STATE", "</MIRELUNE_STATE"})
+                const std::string tag =
+                    pickFrom<std::string> ({ "mirelune_state", "OTHER", "PARAM", "MIRELUNE_STATEX" });
+                for (const char* old : { "<MIRELUNE_STATE", "</MIRELUNE_STATE" })
                 {
                     const auto p = text.find (old);
                     if (p != std::string::npos)
@@ -168,18 +169,18 @@ private:
             {
                 const auto p = randomOccurrence (text, "<PARAM");
                 if (p != std::string::npos)
-                    text.replace (p + 1, 5, pickFrom<std::string> ({"P", "KNOB", "PARAM"}));
+                    text.replace (p + 1, 5, pickFrom<std::string> ({ "P", "KNOB", "PARAM" }));
                 break;
             }
             case 2:
-                replaceQuoted (text, "schema", pickFrom<std::string> ({"0", "1", "2", "3", "-1", "x"}));
+                replaceQuoted (text, "schema", pickFrom<std::string> ({ "0", "1", "2", "3", "-1", "x" }));
                 break;
             case 3:
-                replaceQuoted (text, "program", pickFrom<std::string> ({"-5", "0", "22", "23", "99999"}));
+                replaceQuoted (text, "program", pickFrom<std::string> ({ "-5", "0", "22", "23", "99999" }));
                 break;
             default:
-                replaceQuoted (text, pickFrom<std::string> ({"filterModern", "delay1Modern", "delay2Modern"}),
-                               pickFrom<std::string> ({"0", "1", "yes", ""}));
+                replaceQuoted (text, pickFrom<std::string> ({ "filterModern", "delay1Modern", "delay2Modern" }),
+                               pickFrom<std::string> ({ "0", "1", "yes", "" }));
                 break;
         }
     }
@@ -202,7 +203,7 @@ bool rulesAccept (MireluneProcessor& processor, const juce::MemoryBlock& block)
     juce::MemoryBlock padded (block);
     padded.append ("\0\0\0\0", 4);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (padded.getData(), static_cast<int> (block.getSize()));
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("MIRELUNE_STATE"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIRELUNE_STATE"))
         return false;
 
     const int schema = xml->getIntAttribute ("schema", 0);
@@ -217,7 +218,7 @@ bool rulesAccept (MireluneProcessor& processor, const juce::MemoryBlock& block)
         if (parameter == nullptr)
             return false;
         const double value = child->getDoubleAttribute ("value", 0.0);
-        if (!std::isfinite (value) || std::abs (value) > 1.0e30)
+        if (! std::isfinite (value) || std::abs (value) > 1.0e30)
             return false;
         const auto valueAsFloat = static_cast<float> (value);
         const auto& range = parameter->getNormalisableRange();
