@@ -61,6 +61,12 @@ struct LayoutCase
     std::vector<std::pair<int, IntRect>> buttons;
 };
 
+// Readable case names in the test log.
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const LayoutCase layoutCases[] = {
     { "ListAtCentre",
       1320,

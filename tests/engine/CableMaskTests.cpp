@@ -27,6 +27,12 @@ struct ValidityCase
     bool valid;
 };
 
+// Readable case names in the test log.
+void PrintTo (const ValidityCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class CableMaskValidity : public ::testing::TestWithParam<ValidityCase>
 {
 };
@@ -61,6 +67,11 @@ struct PatchCase
     std::vector<int> connected;
     std::vector<int> outputSources;
 };
+
+void PrintTo (const PatchCase& c, std::ostream* os)
+{
+    *os << "patch " << c.patch;
+}
 
 class FixedRouting : public ::testing::TestWithParam<PatchCase>
 {

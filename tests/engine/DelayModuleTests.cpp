@@ -306,6 +306,12 @@ struct EchoCase
     int leftOnset, rightOnset;
 };
 
+// Readable case names in the test log.
+void PrintTo (const EchoCase& c, std::ostream* os)
+{
+    *os << "voicing " << c.voicing << ", spatial " << c.spatial << ", " << c.sampleRate << " Hz";
+}
+
 class DelayEchoes : public ::testing::TestWithParam<EchoCase>
 {
 };
@@ -484,6 +490,11 @@ struct StabilityCase
     float sampleRate;
     int voicing;
 };
+
+void PrintTo (const StabilityCase& c, std::ostream* os)
+{
+    *os << "voicing " << c.voicing << " at " << c.sampleRate << " Hz";
+}
 
 class DelayStability : public ::testing::TestWithParam<StabilityCase>
 {

@@ -32,15 +32,13 @@ std::vector<Expected> expectedParameters()
 {
     std::vector<Expected> e;
     const char* modules[] = { "Delay 1", "Delay 2", "Reverb", "Filter", "Distortion", "Doubling" };
-    const auto keep = [] (std::string s) { return s; };
-    const auto keepId = keep;
 
     for (int i = 0; i < 6; ++i)
     {
-        e.push_back ({ 2 * i, keepId ("on" + std::to_string (i)), Kind::boolean,
-                       keep (std::string (modules[i]) + " On"), 0, 1, i == 2 ? 1.0f : 0.0f });
-        e.push_back ({ 2 * i + 1, keepId ("amount" + std::to_string (i)), Kind::floating,
-                       keep (std::string (modules[i]) + (i < 2 ? " Mix %" : " Amount %")), 0, 100, 100 });
+        e.push_back ({ 2 * i, "on" + std::to_string (i), Kind::boolean,
+                       std::string (modules[i]) + " On", 0, 1, i == 2 ? 1.0f : 0.0f });
+        e.push_back ({ 2 * i + 1, "amount" + std::to_string (i), Kind::floating,
+                       std::string (modules[i]) + (i < 2 ? " Mix %" : " Amount %"), 0, 100, 100 });
     }
     const std::vector<const char*> modifiers { "Straight", "Dotted", "Triplet" };
     const std::vector<const char*> tones { "Original", "Mirel Slap", "Mirel Medium", "Mirel Long" };
@@ -77,8 +75,8 @@ std::vector<Expected> expectedParameters()
                      "All six serial", "Custom cables", "Reverb > Distortion" } });
     const float edges[] = { 128, 128, 128, 16, 39, 128, 8 };
     for (int k = 0; k < 7; ++k)
-        e.push_back ({ 33 + k, keepId ("edge" + std::to_string (k)), Kind::integer,
-                       keep ("Cable mask " + std::to_string (k)), 0, 255, edges[k] });
+        e.push_back ({ 33 + k, "edge" + std::to_string (k), Kind::integer,
+                       "Cable mask " + std::to_string (k), 0, 255, edges[k] });
     e.push_back ({ 40, "input", Kind::floating, "Input dB", -24, 12, 0 });
     e.push_back ({ 41, "output", Kind::floating, "Output dB", -24, 12, 0 });
     e.push_back ({ 42, "mix", Kind::floating, "Mix %", 0, 100, 50 });
@@ -91,8 +89,8 @@ std::vector<Expected> expectedParameters()
     for (int n = 1; n <= 2; ++n)
     {
         const int base = 49 + 9 * (n - 1);
-        const auto id = [&] (const char* suffix) { return keepId ("delay" + std::to_string (n) + suffix); };
-        const auto name = [&] (const char* suffix) { return keep ("Delay " + std::to_string (n) + " " + suffix); };
+        const auto id = [&] (const char* suffix) { return "delay" + std::to_string (n) + suffix; };
+        const auto name = [&] (const char* suffix) { return "Delay " + std::to_string (n) + " " + suffix; };
         e.push_back (
             { base, id ("Flavor"), Kind::choice, name ("legacy character"), 0, 2, 0, { "Tape", "Bright", "Dark" } });
         e.push_back ({ base + 1, id ("Mode"), Kind::choice, name ("timing mode"), 0, 1, 1, { "Time", "Sync" } });
@@ -117,7 +115,7 @@ std::vector<Expected> expectedParameters()
         e.push_back ({ base + 6, id ("Feedback"), Kind::floating, name ("feedback %"), 0, 75, 25 });
         e.push_back ({ base + 7, id ("Feed"), Kind::floating, name ("feed %"), 0, 100, 100 });
         e.push_back (
-            { base + 8, id ("Legacy"), Kind::boolean, keep ("Legacy original delay " + std::to_string (n)), 0, 1, 0 });
+            { base + 8, id ("Legacy"), Kind::boolean, "Legacy original delay " + std::to_string (n), 0, 1, 0 });
     }
     e.push_back ({ 67, "delay1Tone", Kind::floating, "Delay 1 Tone %", 0, 100, 50 });
     e.push_back ({ 68, "delay2Tone", Kind::floating, "Delay 2 Tone %", 0, 100, 50 });
@@ -131,12 +129,12 @@ std::vector<Expected> expectedParameters()
     e.push_back ({ 75, "doubleLeftMs", Kind::floating, "Doubler left voice ms", 10, 50, 16 });
     e.push_back ({ 76, "doubleRightMs", Kind::floating, "Doubler right voice ms", 10, 50, 21 });
     for (int i = 0; i < 6; ++i)
-        e.push_back ({ 77 + i, keepId ("level" + std::to_string (i)), Kind::floating,
-                       keep ("Module " + std::to_string (i) + " Level % (100 unity, 200 +6dB)"), 0, 200, 100 });
+        e.push_back ({ 77 + i, "level" + std::to_string (i), Kind::floating,
+                       "Module " + std::to_string (i) + " Level % (100 unity, 200 +6dB)", 0, 200, 100 });
     int insertIndex = 83;
     for (int i : { 0, 1, 2, 5 })
-        e.push_back ({ insertIndex++, keepId ("insert" + std::to_string (i)), Kind::boolean,
-                       keep (std::string (modules[i]) + " Insert (dry/wet + bypass)"), 0, 1, 0 });
+        e.push_back ({ insertIndex++, "insert" + std::to_string (i), Kind::boolean,
+                       std::string (modules[i]) + " Insert (dry/wet + bypass)", 0, 1, 0 });
     return e;
 }
 
