@@ -1,5 +1,7 @@
 #include "editor/HardwareMenu.h"
 
+#include "editor/PanelFont.h"
+
 #include <algorithm>
 
 namespace
@@ -30,15 +32,6 @@ constexpr float buttonCorner = 3.0f;
 constexpr float titleHeight = 18.0f;
 constexpr float buttonTextHeight = 14.0f;
 
-// JUCE's default typeface at a height; JUCE 8 builds fonts through FontOptions.
-juce::Font defaultTypefaceFont (float height, int styleFlags)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::Font (juce::FontOptions (height, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
-#else
-    return juce::Font (height, styleFlags);
-#endif
-}
 
 int countShownItems (const juce::PopupMenu& menu)
 {
@@ -74,7 +67,7 @@ void HardwareMenu::CleanLook::drawButtonBackground (juce::Graphics& g, juce::But
 void HardwareMenu::CleanLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setColour (juce::Colour (buttonTextColour));
-    g.setFont (defaultTypefaceFont (buttonTextHeight, juce::Font::plain));
+    g.setFont (makeDefaultFont (buttonTextHeight, juce::Font::plain));
     g.drawText (button.getButtonText(),
                 juce::Rectangle<int> (12, 0, std::max (0, button.getWidth() - 24), std::max (0, button.getHeight())),
                 juce::Justification::centredLeft, true);
@@ -195,7 +188,7 @@ void HardwareMenu::paint (juce::Graphics& g)
     if (libraryLayout)
     {
         g.setColour (juce::Colour (titleColour));
-        g.setFont (defaultTypefaceFont (titleHeight, juce::Font::bold));
+        g.setFont (makeDefaultFont (titleHeight, juce::Font::bold));
         g.drawText ("PRESETS",
                     juce::Rectangle<int> (panelBounds.getX() + 16, panelBounds.getY(),
                                           std::max (0, panelBounds.getWidth() - 32), 48),

@@ -17,6 +17,16 @@ inline juce::Font makePanelFont (const juce::Typeface::Ptr& typeface, float heig
 #endif
 }
 
+/** JUCE's default typeface at a height in pixels, with a style from juce::Font's flags. */
+inline juce::Font makeDefaultFont (float heightPx, int styleFlags)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (heightPx, styleFlags).withMetricsKind (juce::TypefaceMetricsKind::legacy));
+#else
+    return juce::Font (heightPx, styleFlags);
+#endif
+}
+
 /** The width of a text in a panel font; JUCE 8 measures through GlyphArrangement instead. */
 inline float panelStringWidth (const juce::Font& font, const juce::String& text)
 {
