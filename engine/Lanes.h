@@ -31,6 +31,32 @@ struct FloatLanes
     friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     friend FloatLanes sqrt (FloatLanes a) noexcept { return { _mm_sqrt_ps (a.v) }; }
+
+    // Lane moves, no arithmetic.
+    static FloatLanes fill (float x) noexcept { return { _mm_set1_ps (x) }; }
+    // (a0 b0 a1 b1) and (a2 b2 a3 b3).
+    static FloatLanes interleaveLow (FloatLanes a, FloatLanes b) noexcept { return { _mm_unpacklo_ps (a.v, b.v) }; }
+    static FloatLanes interleaveHigh (FloatLanes a, FloatLanes b) noexcept { return { _mm_unpackhi_ps (a.v, b.v) }; }
+    // (a2 a3 a2 a3).
+    FloatLanes upperPair() const noexcept { return { _mm_movehl_ps (v, v) }; }
+    // (a0 a1 b0 b1) and (a2 a3 b2 b3).
+    static FloatLanes lowHalves (FloatLanes a, FloatLanes b) noexcept { return { _mm_movelh_ps (a.v, b.v) }; }
+    static FloatLanes highHalves (FloatLanes a, FloatLanes b) noexcept { return { _mm_movehl_ps (b.v, a.v) }; }
+    // (p0 p1 q0 q1) from two unaligned pairs.
+    static FloatLanes loadPairs (const float* p, const float* q) noexcept
+    {
+        const __m128 low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p));
+        return { _mm_loadh_pi (low, reinterpret_cast<const __m64*> (q)) };
+    }
+    // (a0 a2 b0 b2) and (a1 a3 b1 b3).
+    static FloatLanes evenLanes (FloatLanes a, FloatLanes b) noexcept
+    {
+        return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)) };
+    }
+    static FloatLanes oddLanes (FloatLanes a, FloatLanes b) noexcept
+    {
+        return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)) };
+    }
 #else
     float v[4];
 
@@ -72,6 +98,25 @@ struct FloatLanes
     {
         return apply (a, a, [] (float x, float) { return std::sqrt (x); });
     }
+
+    static FloatLanes fill (float x) noexcept { return { { x, x, x, x } }; }
+    static FloatLanes interleaveLow (FloatLanes a, FloatLanes b) noexcept
+    {
+        return { { a.v[0], b.v[0], a.v[1], b.v[1] } };
+    }
+    static FloatLanes interleaveHigh (FloatLanes a, FloatLanes b) noexcept
+    {
+        return { { a.v[2], b.v[2], a.v[3], b.v[3] } };
+    }
+    FloatLanes upperPair() const noexcept { return { { v[2], v[3], v[2], v[3] } }; }
+    static FloatLanes lowHalves (FloatLanes a, FloatLanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+    static FloatLanes highHalves (FloatLanes a, FloatLanes b) noexcept
+    {
+        return { { a.v[2], a.v[3], b.v[2], b.v[3] } };
+    }
+    static FloatLanes loadPairs (const float* p, const float* q) noexcept { return { { p[0], p[1], q[0], q[1] } }; }
+    static FloatLanes evenLanes (FloatLanes a, FloatLanes b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
+    static FloatLanes oddLanes (FloatLanes a, FloatLanes b) noexcept { return { { a.v[1], a.v[3], b.v[1], b.v[3] } }; }
 #endif
 };
 

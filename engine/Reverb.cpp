@@ -1,5 +1,7 @@
 #include "engine/Reverb.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,15 +25,18 @@ constexpr float earlyTapMsLeft[Reverb::earlyTapCount] = { 4.824f,     7.848f,   
 constexpr float earlyTapMsRight[Reverb::earlyTapCount] = { 5.9760003f, 9.864f,     13.896f, 17.784f,
                                                            22.392002f, 28.008001f, 34.056f, 41.112f,
                                                            49.176003f, 58.824f,    69.624f, 80.856f };
-constexpr float earlyReflectionGains[Reverb::earlyTapCount] = { 0.33f, 0.28f, -0.24f, 0.22f,  0.19f, -0.17f,
-                                                                0.15f, 0.13f, -0.11f, 0.095f, 0.08f, -0.065f };
+alignas (16) constexpr float earlyReflectionGains[Reverb::earlyTapCount] = { 0.33f,  0.28f,  -0.24f, 0.22f,
+                                                                             0.19f,  -0.17f, 0.15f,  0.13f,
+                                                                             -0.11f, 0.095f, 0.08f,  -0.065f };
 
 // Output taps of the network: line k adds with a minus sign to the left sum when bit 0
 // of k is set, to the right sum when bit 1 is set.
-constexpr float lateTapLeft[Reverb::lineCount] = { 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f,
-                                                   0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f };
-constexpr float lateTapRight[Reverb::lineCount] = { 0.25f, 0.25f, -0.25f, -0.25f, 0.25f, 0.25f, -0.25f, -0.25f,
-                                                    0.25f, 0.25f, -0.25f, -0.25f, 0.25f, 0.25f, -0.25f, -0.25f };
+alignas (16) constexpr float lateTapLeft[Reverb::lineCount] = { 0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f,
+                                                                0.25f, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f,
+                                                                0.25f, -0.25f, 0.25f, -0.25f };
+alignas (16) constexpr float lateTapRight[Reverb::lineCount] = { 0.25f,  0.25f,  -0.25f, -0.25f, 0.25f,  0.25f,
+                                                                 -0.25f, -0.25f, 0.25f,  0.25f,  -0.25f, -0.25f,
+                                                                 0.25f,  0.25f,  -0.25f, -0.25f };
 
 struct ReverbEnvironment
 {
@@ -64,19 +69,40 @@ int clampToLine (int delaySamples, const ReverbLine& line) noexcept
     return std::max (1, std::min (delaySamples, line.size() - 1));
 }
 
-// One stage of the 16-point Walsh-Hadamard transform; a constant span lets the compiler
-// unroll and vectorise it.
-template <int span>
-inline void butterflies (float* f) noexcept
+// Butterflies a +- b of the 16-point Walsh-Hadamard transform on four lane groups holding
+// lines 0-3, 4-7, 8-11, 12-15: spans 1 and 2 pair lanes inside a group (even and odd lanes
+// of two groups, then halves), spans 4 and 8 pair whole groups.
+inline void walshHadamard (FloatLanes (&g)[4]) noexcept
 {
-    for (int block = 0; block < Reverb::lineCount; block += 2 * span)
-        for (int i = block; i < block + span; ++i)
-        {
-            const float a = f[i];
-            const float b = f[i + span];
-            f[i] = a + b;
-            f[i + span] = a - b;
-        }
+    for (int h = 0; h < 4; h += 2)
+    {
+        const FloatLanes a = FloatLanes::evenLanes (g[h], g[h + 1]);
+        const FloatLanes b = FloatLanes::oddLanes (g[h], g[h + 1]);
+        const FloatLanes sum = a + b;
+        const FloatLanes difference = a - b;
+        g[h] = FloatLanes::interleaveLow (sum, difference);
+        g[h + 1] = FloatLanes::interleaveHigh (sum, difference);
+    }
+    for (int h = 0; h < 4; h += 2)
+    {
+        const FloatLanes a = FloatLanes::lowHalves (g[h], g[h + 1]);
+        const FloatLanes b = FloatLanes::highHalves (g[h], g[h + 1]);
+        const FloatLanes sum = a + b;
+        const FloatLanes difference = a - b;
+        g[h] = FloatLanes::lowHalves (sum, difference);
+        g[h + 1] = FloatLanes::highHalves (sum, difference);
+    }
+    const auto butterfly = [&g] (int h, int span)
+    {
+        const FloatLanes a = g[h];
+        const FloatLanes b = g[h + span];
+        g[h] = a + b;
+        g[h + span] = a - b;
+    };
+    butterfly (0, 1);
+    butterfly (2, 1);
+    butterfly (0, 2);
+    butterfly (1, 2);
 }
 
 } // namespace
@@ -88,23 +114,35 @@ void Reverb::prepare (float sampleRate)
     const int shortLength = 4 + static_cast<int> (sampleRate * 0.015f);
     const int diffuserLength = 4 + static_cast<int> (sampleRate * 0.06f);
 
-    // Doubled groups first, then the network lines.
     int next = 0;
-    const auto place = [&next] (ReverbLine& line, int length, int copies)
+    // The lines of a group are interleaved: sample t of the group's line k sits at
+    // offset + count * t + k, so the writes of one sample are adjacent.
+    for (int k = 0; k < lineCount; ++k)
     {
-        line.offset = next;
-        line.length = length;
-        next += copies * length;
-    };
-    for (auto& line : reverbPredelay)
-        place (line, predelayLength, 2);
-    for (auto& chain : reverbDiffusers)
-        for (auto& line : chain.stages)
-            place (line, diffuserLength, 2);
-    for (auto& line : reverbShortLines)
-        place (line, shortLength, 2);
+        reverbShortLines[k].offset = next + k;
+        reverbShortLines[k].length = shortLength;
+    }
+    next += 2 * lineCount * shortLength;
+    for (int c = 0; c < 2; ++c)
+    {
+        reverbPredelay[c].offset = next + c;
+        reverbPredelay[c].length = predelayLength;
+    }
+    next += 2 * 2 * predelayLength;
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < diffuserStageCount; ++s)
+        {
+            reverbDiffusers[c].stages[s].offset = next + c * diffuserStageCount + s;
+            reverbDiffusers[c].stages[s].length = diffuserLength;
+        }
+    next += 2 * 2 * diffuserStageCount * diffuserLength;
+    // The network lines, each with its own length and write index, one after the other.
     for (int i = 0; i < lineCount; ++i)
-        place (reverbLines[i], 24 + static_cast<int> (reverbLineLengths[i] * sampleRate / 48000.0f * 1.35f), 1);
+    {
+        reverbLines[i].offset = next;
+        reverbLines[i].length = 24 + static_cast<int> (reverbLineLengths[i] * sampleRate / 48000.0f * 1.35f);
+        next += 2 * reverbLines[i].length;
+    }
     samples.assign (static_cast<size_t> (next), 0.0f);
     for (int i = 0; i < lineCount; ++i)
     {
@@ -112,7 +150,11 @@ void Reverb::prepare (float sampleRate)
         lineLength[i] = reverbLines[i].length;
     }
     predelayWrite = diffuserWrite = shortWrite = 0;
-    std::copy (std::begin (lineStart), std::end (lineStart), std::begin (lineWrite));
+    for (int i = 0; i < lineCount; ++i)
+    {
+        lineWrite[i] = lineStart[i];
+        lineCopy[i] = lineStart[i] + lineLength[i];
+    }
 
     // Successive modulators start 2.3999631 rad apart and run at 0.071 .. 0.2765 Hz.
     for (int j = 0; j < lineCount; ++j)
@@ -134,7 +176,12 @@ void Reverb::reset() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0f);
     predelayWrite = diffuserWrite = shortWrite = 0;
-    std::copy (std::begin (lineStart), std::end (lineStart), std::begin (lineWrite));
+    for (int i = 0; i < lineCount; ++i)
+    {
+        lineWrite[i] = lineStart[i];
+        lineCopy[i] = lineStart[i] + lineLength[i];
+        lineReadAt[i] = lineCopy[i] - lineRead[i];
+    }
 
     std::fill (std::begin (reverbLowState), std::end (reverbLowState), 0.0f);
     std::fill (std::begin (reverbHighState), std::end (reverbHighState), 0.0f);
@@ -240,22 +287,26 @@ void Reverb::clampReads() noexcept
     }
 
     // A doubled line of length n holds sample k at k and k + n, so the sample d behind
-    // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1.
-    // The early taps read after the write, one index further on.
-    const auto behind = [] (const ReverbLine& line, int clampedDelay)
-    { return line.offset + line.length - clampedDelay; };
-    predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0]);
-    predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1]);
+    // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1; in a
+    // group of count interleaved lines, those are steps of count. The early taps read after
+    // the write, one step further on.
+    const auto behind = [] (const ReverbLine& line, int clampedDelay, int count)
+    { return line.offset + count * (line.length - clampedDelay); };
+    predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0], 2);
+    predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1], 2);
     for (int j = 0; j < earlyTapCount; ++j)
     {
-        earlyReadAtLeft[j] = behind (reverbPredelay[0], earlyReadLeft[j]) + 1;
-        earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j]) + 1;
+        earlyReadAtLeft[j] = behind (reverbPredelay[0], earlyReadLeft[j], 2) + 2;
+        earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j], 2) + 2;
     }
     for (int s = 0; s < 2 * diffuserStageCount; ++s)
-        diffuserReadAt[s] =
-            behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount], diffuserRead[s]);
+        diffuserReadAt[s] = behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount],
+                                    diffuserRead[s], 2 * diffuserStageCount);
     for (int i = 0; i < lineCount; ++i)
-        shortReadAt[i] = behind (reverbShortLines[i], shortRead[i]);
+    {
+        shortReadAt[i] = behind (reverbShortLines[i], shortRead[i], lineCount);
+        lineReadAt[i] = lineCopy[i] - lineRead[i];
+    }
 }
 
 void Reverb::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
@@ -266,13 +317,13 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
     // Predelay: read before the write; below 0.021 ms the line is skipped altogether.
     const int predelayLength = reverbPredelay[0].length;
     const int pw = predelayWrite;
-    float pL = buffer[predelayReadAt[0] + pw];
-    float pR = buffer[predelayReadAt[1] + pw];
+    const float* const predelayRows = buffer + 2 * pw;
+    float pL = predelayRows[predelayReadAt[0]];
+    float pR = predelayRows[predelayReadAt[1]];
     {
-        float* const left = buffer + reverbPredelay[0].offset + pw;
-        float* const right = buffer + reverbPredelay[1].offset + pw;
-        left[0] = left[predelayLength] = inLeft;
-        right[0] = right[predelayLength] = inRight;
+        float* const slots = buffer + reverbPredelay[0].offset + 2 * pw;
+        slots[0] = slots[2 * predelayLength] = inLeft;
+        slots[1] = slots[2 * predelayLength + 1] = inRight;
     }
     predelayWrite = pw + 1 == predelayLength ? 0 : pw + 1;
     if (params.predelayMs < 0.021f)
@@ -281,36 +332,54 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
         pR = inRight;
     }
 
-    // Early reflections, read after the write, with a little cross-feed; left and right
-    // side by side.
-    float early[2] = { 0.0f, 0.0f };
+    // Early reflections, read after the write, with a little cross-feed: the terms of four
+    // taps side by side, then the sums in tap order with left and right as lanes 0 and 1.
+    float earlyL, earlyR;
     {
-        const float* const taps = buffer + pw;
+        const float* const taps = buffer + 2 * pw;
+        alignas (16) float tapLeft[earlyTapCount];
+        alignas (16) float tapRight[earlyTapCount];
         for (int j = 0; j < earlyTapCount; ++j)
         {
-            const float tap[2] = { taps[earlyReadAtLeft[j]], taps[earlyReadAtRight[j]] };
-            const float g = earlyReflectionGains[j];
-            for (int c = 0; c < 2; ++c)
-                early[c] += g * (tap[c] + 0.28f * tap[1 - c]);
+            tapLeft[j] = taps[earlyReadAtLeft[j]];
+            tapRight[j] = taps[earlyReadAtRight[j]];
         }
+        const FloatLanes cross = FloatLanes::fill (0.28f);
+        FloatLanes early = FloatLanes::fill (0.0f);
+        for (int j = 0; j < earlyTapCount; j += 4)
+        {
+            const FloatLanes g = FloatLanes::load (earlyReflectionGains + j);
+            const FloatLanes l = FloatLanes::load (tapLeft + j);
+            const FloatLanes r = FloatLanes::load (tapRight + j);
+            const FloatLanes termLeft = g * (l + cross * r);
+            const FloatLanes termRight = g * (r + cross * l);
+            const FloatLanes low = FloatLanes::interleaveLow (termLeft, termRight);
+            const FloatLanes high = FloatLanes::interleaveHigh (termLeft, termRight);
+            early = early + low;
+            early = early + low.upperPair();
+            early = early + high;
+            early = early + high.upperPair();
+        }
+        earlyL = early.first();
+        earlyR = early.second();
     }
-    const float earlyL = early[0];
-    const float earlyR = early[1];
 
     // Input diffusion: allpass stages in series, left and right side by side.
     {
         const float g = reverbDiffuserGain;
         const int dw = diffuserWrite;
         const int diffuserLength = reverbDiffusers[0].stages[0].length;
+        const int row = 2 * diffuserStageCount * dw;
+        const float* const rows = buffer + row;
+        float* const slots = buffer + reverbDiffusers[0].stages[0].offset + row;
         float x[2] = { pL, pR };
         for (int s = 0; s < diffuserStageCount; ++s)
             for (int c = 0; c < 2; ++c)
             {
                 const int stage = c * diffuserStageCount + s;
-                const float d = buffer[diffuserReadAt[stage] + dw];
+                const float d = rows[diffuserReadAt[stage]];
                 const float y = d - g * x[c];
-                float* const slot = buffer + reverbDiffusers[c].stages[s].offset + dw;
-                slot[0] = slot[diffuserLength] = x[c] + g * y;
+                slots[stage] = slots[2 * diffuserStageCount * diffuserLength + stage] = x[c] + g * y;
                 x[c] = y;
             }
         diffuserWrite = dw + 1 == diffuserLength ? 0 : dw + 1;
@@ -321,8 +390,7 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
     const float dR = pR;
 
     // Line reads: positions first (lane loops), then the loads, then the arithmetic.
-    float v[lineCount];
-    int first[lineCount];
+    alignas (16) float v[lineCount];
     if (hall)
     {
         float delay[lineCount];
@@ -344,49 +412,39 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
         // Interpolated read at delay d behind write index w: the older sample sits
         // ceil (d) behind, the newer one right after it, and the weight of the newer one
         // is ceil (d) - d, exactly the fraction of w - d. Kept apart from the clamp above
-        // so that both loops stay free of branches.
-        int second[lineCount];
-        float frac[lineCount];
+        // so that both loops stay free of branches. With d in 1 .. N - 2 both samples lie
+        // in the doubled line without a wrap, side by side: one pair load per line.
+        int first[lineCount];
+        alignas (16) float frac[lineCount];
         for (int k = 0; k < lineCount; ++k)
         {
             const float d = delay[k];
             const int whole = static_cast<int> (d);
             const int older = whole + (static_cast<float> (whole) < d);
-            int i = lineWrite[k] - older;
-            const int wrap = i < lineStart[k] ? lineLength[k] : 0;
-            i += wrap;
-            const int next = i + 1;
-            const int back = next == lineStart[k] + lineLength[k] ? lineLength[k] : 0;
-            first[k] = i;
-            second[k] = next - back;
+            first[k] = lineCopy[k] - older;
             frac[k] = static_cast<float> (older) - d;
         }
-        float a[lineCount];
-        float b[lineCount];
-        for (int k = 0; k < lineCount; ++k)
+        for (int k = 0; k < lineCount; k += 4)
         {
-            a[k] = buffer[first[k]];
-            b[k] = buffer[second[k]];
+            const FloatLanes pairs01 = FloatLanes::loadPairs (buffer + first[k], buffer + first[k + 1]);
+            const FloatLanes pairs23 = FloatLanes::loadPairs (buffer + first[k + 2], buffer + first[k + 3]);
+            const FloatLanes a = FloatLanes::evenLanes (pairs01, pairs23);
+            const FloatLanes b = FloatLanes::oddLanes (pairs01, pairs23);
+            (a + (b - a) * FloatLanes::load (frac + k)).store (v + k);
         }
-        for (int k = 0; k < lineCount; ++k)
-            v[k] = a[k] + (b[k] - a[k]) * frac[k];
     }
     else
     {
-        for (int k = 0; k < lineCount; ++k)
-        {
-            const int i = lineWrite[k] - lineRead[k];
-            const int wrap = i < lineStart[k] ? lineLength[k] : 0;
-            first[k] = i + wrap;
-        }
         const int sw = shortWrite;
         const int shortLength = reverbShortLines[0].length;
+        const int row = lineCount * sw;
+        const float* const rows = buffer + row;
         float u[lineCount];
         float d[lineCount];
         for (int k = 0; k < lineCount; ++k)
         {
-            u[k] = buffer[first[k]];
-            d[k] = buffer[shortReadAt[k] + sw];
+            u[k] = buffer[lineReadAt[k]];
+            d[k] = rows[shortReadAt[k]];
         }
         float w[lineCount];
         for (int k = 0; k < lineCount; ++k)
@@ -395,16 +453,16 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
             w[k] = u[k] + 0.5f * y;
             v[k] = y;
         }
+        float* const slots = buffer + reverbShortLines[0].offset + row;
         for (int k = 0; k < lineCount; ++k)
-        {
-            float* const slot = buffer + reverbShortLines[k].offset + sw;
-            slot[0] = slot[shortLength] = w[k];
-        }
+            slots[k] = w[k];
+        for (int k = 0; k < lineCount; ++k)
+            slots[lineCount * shortLength + k] = w[k];
         shortWrite = sw + 1 == shortLength ? 0 : sw + 1;
     }
 
     // Three-band decay per line.
-    float f[lineCount];
+    alignas (16) float f[lineCount];
     const float lowCoef = reverbLowCrossoverCoef;
     const float highCoef = reverbHighCrossoverCoef;
     for (int k = 0; k < lineCount; ++k)
@@ -416,20 +474,26 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
         f[k] = mid * x + (reverbLowGain[k] - mid) * lo + (reverbHighGain[k] - mid) * (x - hi);
     }
 
-    // Late sums in line order; the products first, as lane loops.
-    float tapsLeft[lineCount];
-    float tapsRight[lineCount];
-    for (int k = 0; k < lineCount; ++k)
+    // Late sums in line order, left and right as lanes 0 and 1 of one running sum: the
+    // products of four lines are interleaved into (left, right) pairs and added pair by pair.
+    float lateL, lateR;
     {
-        tapsLeft[k] = lateTapLeft[k] * f[k];
-        tapsRight[k] = lateTapRight[k] * f[k];
+        FloatLanes late = FloatLanes::fill (0.0f);
+        for (int k = 0; k < lineCount; k += 4)
+        {
+            const FloatLanes x = FloatLanes::load (f + k);
+            const FloatLanes left = FloatLanes::load (lateTapLeft + k) * x;
+            const FloatLanes right = FloatLanes::load (lateTapRight + k) * x;
+            const FloatLanes low = FloatLanes::interleaveLow (left, right);
+            const FloatLanes high = FloatLanes::interleaveHigh (left, right);
+            late = late + low;
+            late = late + low.upperPair();
+            late = late + high;
+            late = late + high.upperPair();
+        }
+        lateL = late.first();
+        lateR = late.second();
     }
-    float lateL = 0.0f;
-    float lateR = 0.0f;
-    for (int k = 0; k < lineCount; ++k)
-        lateL += tapsLeft[k];
-    for (int k = 0; k < lineCount; ++k)
-        lateR += tapsRight[k];
 
     if (hall)
     {
@@ -452,25 +516,29 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
     }
 
     // Unnormalised Walsh-Hadamard mix; the 0.25 on the write makes it orthogonal.
-    butterflies<1> (f);
-    butterflies<2> (f);
-    butterflies<4> (f);
-    butterflies<8> (f);
+    FloatLanes mix[4];
+    for (int h = 0; h < 4; ++h)
+        mix[h] = FloatLanes::load (f + 4 * h);
+    walshHadamard (mix);
 
     // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
     const float injection[4] = { 0.1767767f * (dL + dR), 0.1767767f * (-dL + dR), 0.1767767f * (dL - dR),
                                  0.1767767f * (-dL - dR) };
-    float feedback[lineCount];
+    alignas (16) float feedback[lineCount];
+    for (int h = 0; h < 4; ++h)
+        (FloatLanes::fill (0.25f) * mix[h] + FloatLanes::fill (injection[h])).store (feedback + 4 * h);
     for (int i = 0; i < lineCount; ++i)
-        feedback[i] = 0.25f * f[i] + injection[i >> 2];
-    for (int i = 0; i < lineCount; ++i)
-        buffer[lineWrite[i]] = feedback[i];
+        buffer[lineWrite[i]] = buffer[lineCopy[i]] = feedback[i];
     for (int i = 0; i < lineCount; ++i)
     {
         const int next = lineWrite[i] + 1;
         const int back = next == lineStart[i] + lineLength[i] ? lineLength[i] : 0;
         lineWrite[i] = next - back;
+        lineCopy[i] = next - back + lineLength[i];
     }
+    if (! hall)
+        for (int i = 0; i < lineCount; ++i)
+            lineReadAt[i] = lineCopy[i] - lineRead[i];
 
     // Output tone.
     float eL, eR;

@@ -42,10 +42,12 @@ public:
     // One stereo sample.
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
 
-    // Lines. Every line lives in one buffer. The lines of a group that share a length and
-    // are written together (the two predelay lines, the eight diffuser lines, the sixteen
-    // short lines) share a write index and are stored twice over, the second copy right
-    // behind the first, so a read at any delay is one load without a wrap.
+    // Lines. Every line lives in one buffer and is stored twice over, the second copy right
+    // behind the first, so a read at any delay is one load without a wrap (and the two
+    // samples of an interpolated read sit side by side). The lines of a group that share a
+    // length and are written together (the two predelay lines, the eight diffuser lines,
+    // the sixteen short lines) share a write index and are interleaved sample by sample,
+    // so that the writes of one sample are adjacent.
     std::vector<float> samples;
     ReverbLine reverbPredelay[2];           // left, right; the early taps read them too
     DiffuserChain reverbDiffusers[2];       // left chain, right chain
@@ -90,12 +92,13 @@ public:
     float reverbLpfCoef = 0.0f;
     FloatPair reverbHpfState, reverbLpfState;
 
-    // Write indices: one per group of doubled lines; the network lines keep buffer indices,
-    // with their starts and lengths side by side for the lane loops.
+    // Write indices: one per interleaved group; the network lines keep buffer indices of
+    // both copies, with their starts and lengths side by side for the lane loops.
     int predelayWrite = 0;
     int diffuserWrite = 0;
     int shortWrite = 0;
     int lineWrite[lineCount] = {};
+    int lineCopy[lineCount] = {}; // lineWrite plus the line's length: the second copy, the reads' base
     int lineStart[lineCount] = {};
     int lineLength[lineCount] = {};
 
@@ -104,7 +107,8 @@ public:
     int earlyReadLeft[earlyTapCount] = {};
     int earlyReadRight[earlyTapCount] = {};
     int diffuserRead[2 * diffuserStageCount] = {};
-    int lineRead[lineCount] = {}; // truncated line delays (Room, Plate)
+    int lineRead[lineCount] = {};   // truncated line delays (Room, Plate)
+    int lineReadAt[lineCount] = {}; // their buffer indices: lineCopy less lineRead (Room, Plate)
     int shortRead[lineCount] = {};
     float lineReadLimit[lineCount] = {}; // upper clamp of the interpolated reads (Hall)
 
