@@ -105,6 +105,17 @@ inline void walshHadamard (FloatLanes (&g)[4]) noexcept
     butterfly (1, 2);
 }
 
+// Adds four left/right terms to lanes 0 and 1 of a running sum one term at a time, so that each
+// channel's sum keeps its serial order.
+inline void addPairsInOrder (FloatLanes& sum, const FloatLanes& left, const FloatLanes& right) noexcept
+{
+    const FloatLanes low = FloatLanes::interleaveLow (left, right);
+    const FloatLanes high = FloatLanes::interleaveHigh (left, right);
+    sum = sum + low;
+    sum = sum + low.upperPair();
+    sum = sum + high;
+    sum = sum + high.upperPair();
+}
 } // namespace
 
 void Reverb::prepare (float sampleRate)
@@ -351,14 +362,7 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
             const FloatLanes g = FloatLanes::load (earlyReflectionGains + j);
             const FloatLanes l = FloatLanes::load (tapLeft + j);
             const FloatLanes r = FloatLanes::load (tapRight + j);
-            const FloatLanes termLeft = g * (l + cross * r);
-            const FloatLanes termRight = g * (r + cross * l);
-            const FloatLanes low = FloatLanes::interleaveLow (termLeft, termRight);
-            const FloatLanes high = FloatLanes::interleaveHigh (termLeft, termRight);
-            early = early + low;
-            early = early + low.upperPair();
-            early = early + high;
-            early = early + high.upperPair();
+            addPairsInOrder (early, g * (l + cross * r), g * (r + cross * l));
         }
         earlyL = early.first();
         earlyR = early.second();
@@ -482,14 +486,7 @@ void Reverb::process (float out[2], float inLeft, float inRight, const Parameter
         for (int k = 0; k < lineCount; k += 4)
         {
             const FloatLanes x = FloatLanes::load (f + k);
-            const FloatLanes left = FloatLanes::load (lateTapLeft + k) * x;
-            const FloatLanes right = FloatLanes::load (lateTapRight + k) * x;
-            const FloatLanes low = FloatLanes::interleaveLow (left, right);
-            const FloatLanes high = FloatLanes::interleaveHigh (left, right);
-            late = late + low;
-            late = late + low.upperPair();
-            late = late + high;
-            late = late + high.upperPair();
+            addPairsInOrder (late, FloatLanes::load (lateTapLeft + k) * x, FloatLanes::load (lateTapRight + k) * x);
         }
         lateL = late.first();
         lateR = late.second();
