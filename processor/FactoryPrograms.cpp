@@ -50,31 +50,18 @@ public:
         processor.setPlainParameter (parameterId, plainValue);
     }
 
-    void plateSettings() const
-    {
-        (*this) ("verbMode", 2.0f);
-        (*this) ("decay", 2.3f);
-        (*this) ("predelay", 0.0f);
-        (*this) ("hpf", 64.0f);
-        (*this) ("lpf", 14202.0f);
-    }
+    void plateSettings() const { reverbSettings (2.0f, 2.3f, 0.0f, 64.0f, 14202.0f); }
+    void hallSettings() const { reverbSettings (1.0f, 4.4f, 4.0f, 160.0f, 6100.0f); }
+    void roomSettings() const { reverbSettings (0.0f, 0.82f, 55.0f, 67.0f, 7824.0f); }
 
-    void hallSettings() const
+    // The five reverb writes of a named group, in their order.
+    void reverbSettings (float verbMode, float decay, float predelay, float hpf, float lpf) const
     {
-        (*this) ("verbMode", 1.0f);
-        (*this) ("decay", 4.4f);
-        (*this) ("predelay", 4.0f);
-        (*this) ("hpf", 160.0f);
-        (*this) ("lpf", 6100.0f);
-    }
-
-    void roomSettings() const
-    {
-        (*this) ("verbMode", 0.0f);
-        (*this) ("decay", 0.82f);
-        (*this) ("predelay", 55.0f);
-        (*this) ("hpf", 67.0f);
-        (*this) ("lpf", 7824.0f);
+        (*this) ("verbMode", verbMode);
+        (*this) ("decay", decay);
+        (*this) ("predelay", predelay);
+        (*this) ("hpf", hpf);
+        (*this) ("lpf", lpf);
     }
 
     void cablesThrough (int module) const
