@@ -3,6 +3,7 @@
 #include "editor/HardwareMenu.h"
 #include "editor/PanelRecords.h"
 #include "editor/TextLayout.h"
+#include "engine/CableMask.h"
 #include "processor/MireluneProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -73,6 +74,26 @@ public:
     void setParameterDuringGesture (const juce::String& parameterId, float plainValue);
     /** Ends every gesture that a press opened and clears the press states. */
     void endActiveGestures();
+
+    //==============================================================================
+    // Patch cables
+
+    /** The routing the patch bay shows: the fixed mask of "patch", or the edges under "Custom cables". */
+    CableMask currentCableMask() const;
+    /** Writes the seven edges, then "patch" = "Custom cables", one gesture each; labels the preset
+        "Custom Patch". The mask is written as given: callers validate it. */
+    void writeCableMask (const CableMask& mask);
+    static bool sameCableMask (const CableMask& a, const CableMask& b) noexcept;
+
+    //==============================================================================
+    // Preset library and preset files
+
+    /** Opens the preset library over the panel (the press on the preset name). */
+    void showPresetMenu();
+    /** "New / INIT": every parameter to its default, all six modules on, the parallel cables. */
+    void initPatch();
+    /** Opens the asynchronous save or load dialog in the preset folder. */
+    void choosePresetFile (bool save);
 
     //==============================================================================
     // Table building
