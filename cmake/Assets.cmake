@@ -6,7 +6,8 @@ juce_add_console_app(MireluneArtGenerator PRODUCT_NAME "MireluneArtGenerator")
 target_sources(MireluneArtGenerator PRIVATE
     "${PROJECT_SOURCE_DIR}/tools/ArtGenerator.cpp"
     "${PROJECT_SOURCE_DIR}/tools/PanelArt.cpp"
-    "${PROJECT_SOURCE_DIR}/editor/TextLayout.cpp")
+    "${PROJECT_SOURCE_DIR}/editor/TextLayout.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/FilterResponse.cpp")
 target_include_directories(MireluneArtGenerator PRIVATE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(MireluneArtGenerator PRIVATE
     JUCE_USE_FLAC=0

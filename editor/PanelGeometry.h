@@ -119,6 +119,23 @@ constexpr DialSpec dials[dialCount] = {
     { "delay2Tone", delayCentreScene[1] + 0.47f, -0.12f, 0.23f, 77 },
 };
 
+/** A point in whole design pixels. */
+struct DesignIntPoint
+{
+    int x, y;
+};
+
+/** Nearest integer, halves to even, as the editor rounds clip rectangles and image origins. */
+inline int roundHalfEven (float v) noexcept { return static_cast<int> (std::nearbyint (v)); }
+
+/** Top-left corner of a dial frame of this side centred on the dial, where the art cuts the
+    frame's background and the editor draws it. */
+inline DesignIntPoint dialFrameOrigin (float sceneX, float sceneY, int side) noexcept
+{
+    const float half = static_cast<float> (side) * 0.5f;
+    return { roundHalfEven (sceneToDesignX (sceneX) - half), roundHalfEven (sceneToDesignY (sceneY) - half) };
+}
+
 //==============================================================================
 // Choice regions (selectors, power switches, slope cyclers), in build order
 
@@ -382,9 +399,6 @@ constexpr float meterSegmentLeft (int segment) noexcept
                * pixelsPerSceneUnit
            - meterSegmentHalfWidth;
 }
-
-/** Nearest integer, halves to even, as the editor rounds clip rectangles. */
-inline int roundHalfEven (float v) noexcept { return static_cast<int> (std::nearbyint (v)); }
 
 /** The integer clip rectangle of segment l of row k. */
 inline DesignIntRect meterSegmentRect (int row, int segment) noexcept

@@ -1,7 +1,6 @@
 // Renders every image of the panel art into a directory:
 //   MireluneArtGenerator <output directory> <resources directory>
-// The resources directory holds the typeface and the text layout. Runs headless. With
-// --preview it also writes preview.png: the art with the editor's default lettering over it.
+// The resources directory holds the typeface and the text layout. Runs headless.
 
 #include "editor/PanelGeometry.h"
 #include "editor/TextLayout.h"
@@ -83,8 +82,7 @@ juce::Image renderDialStrip (const PanelArt& art, const juce::Image& background,
 {
     const int side = dial.frameSide;
     const float cx = sceneToDesignX (dial.x), cy = sceneToDesignY (dial.y);
-    const int left = roundHalfEven (cx - static_cast<float> (side) * 0.5f);
-    const int top = roundHalfEven (cy - static_cast<float> (side) * 0.5f);
+    const auto [left, top] = dialFrameOrigin (dial.x, dial.y, side);
     const auto square = background.getClippedImage ({ left, top, side, side });
 
     juce::Image strip (juce::Image::RGB, side * dialFrameCount, side, true);
@@ -103,7 +101,7 @@ juce::Image renderDialStrip (const PanelArt& art, const juce::Image& background,
     return strip;
 }
 
-int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withPreview)
+int run (const juce::File& outputDir, const juce::File& resourcesDir)
 {
     juce::MemoryBlock fontData, layoutData;
     if (! resourcesDir.getChildFile ("Figtree-Regular.ttf").loadFileAsData (fontData)
@@ -183,19 +181,17 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
                 g.drawImageAt (cableImages[i], 0, cableStripTop);
     }
 
-    auto meterLit = rows (noCables, meterStripTop, meterStripHeight);
-    auto meterDark = rows (noCables, meterStripTop, meterStripHeight);
+    // Strips of rows are painted in place on a whole panel and then cut out, so that every pixel
+    // comes from the same coordinates as in the reference panel (the panel shows the meters dark).
+    auto litPanel = noCables.createCopy();
     {
-        juce::Graphics lit (meterLit), dark (meterDark);
-        lit.addTransform (juce::AffineTransform::translation (0.0f, static_cast<float> (-meterStripTop)));
-        dark.addTransform (juce::AffineTransform::translation (0.0f, static_cast<float> (-meterStripTop)));
+        juce::Graphics lit (litPanel);
         for (int row = 0; row < 2; ++row)
             for (int segment = 0; segment < meterSegmentCount; ++segment)
-            {
                 art.paintMeterSegment (lit, row, segment, true);
-                art.paintMeterSegment (dark, row, segment, false);
-            }
     }
+    auto meterLit = rows (litPanel, meterStripTop, meterStripHeight);
+    auto meterDark = rows (noCables, meterStripTop, meterStripHeight);
 
     outputs.emplace_back ("approved.png", approved);
     outputs.emplace_back ("underlay.png", underlay);
@@ -207,12 +203,14 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
 
     for (int digit = 0; digit <= 9; ++digit)
     {
-        auto strip = rows (noCables, digitStripTop, digitStripHeight);
-        juce::Graphics g (strip);
-        g.addTransform (juce::AffineTransform::translation (0.0f, static_cast<float> (-digitStripTop)));
-        for (int cell = 0; cell < digitCellCount; ++cell)
-            art.paintDigitCell (g, cell, digit);
-        outputs.emplace_back ("digit-" + juce::String (digit) + ".png", strip);
+        auto digitPanel = noCables.createCopy();
+        {
+            juce::Graphics g (digitPanel);
+            for (int cell = 0; cell < digitCellCount; ++cell)
+                art.paintDigitCell (g, cell, digit);
+        }
+        outputs.emplace_back ("digit-" + juce::String (digit) + ".png",
+                              rows (digitPanel, digitStripTop, digitStripHeight));
     }
 
     for (size_t i = 0; i < cables.size(); ++i)
@@ -221,14 +219,6 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
 
     for (int i = 0; i < dialCount; ++i)
         outputs.emplace_back ("dial-" + juce::String (dials[i].id) + ".jpg", dialStrips[static_cast<size_t> (i)]);
-
-    if (withPreview)
-    {
-        auto preview = approved.createCopy();
-        juce::Graphics g (preview);
-        art.paintEditorPreview (g);
-        writeImage (preview, outputDir.getChildFile ("preview.png"), false);
-    }
 
     std::atomic<int> failures { 0 };
     jobs.clear();
@@ -255,16 +245,14 @@ int run (const juce::File& outputDir, const juce::File& resourcesDir, bool withP
 
 int main (int argc, char* argv[])
 {
-    const bool withPreview = argc == 4 && juce::String (argv[3]) == "--preview";
-
-    if (argc != 3 && ! withPreview)
+    if (argc != 3)
     {
-        std::cerr << "usage: MireluneArtGenerator <output directory> <resources directory> [--preview]\n";
+        std::cerr << "usage: MireluneArtGenerator <output directory> <resources directory>\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return run (cwd.getChildFile (juce::String::fromUTF8 (argv[1])),
-                cwd.getChildFile (juce::String::fromUTF8 (argv[2])), withPreview);
+                cwd.getChildFile (juce::String::fromUTF8 (argv[2])));
 }

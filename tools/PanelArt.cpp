@@ -1,11 +1,10 @@
 #include "tools/PanelArt.h"
 
+#include "editor/FilterResponse.h"
 #include "editor/PanelFont.h"
 #include "engine/CableMask.h"
-#include "engine/ModernFilter.h"
 
 #include <cmath>
-#include <complex>
 
 using namespace panel;
 
@@ -429,11 +428,11 @@ float PanelArt::referenceTurn (int dialIndex)
         0.5f,                               // mix
         normalisedOf (0.0f, -24.0f, 12.0f), // output
         0.5f,
-        0.25f,
-        0.5f, // delay 1: 1/8, feedback, tone
+        normalisedOf (25.0f, 0.0f, 75.0f),
+        0.5f, // delay 1: 1/8, feedback 25 %, tone
         4.0f / 6.0f,
-        0.25f,
-        0.5f, // delay 2: 1/4, feedback, tone
+        normalisedOf (25.0f, 0.0f, 75.0f),
+        0.5f, // delay 2: 1/4, feedback 25 %, tone
     };
     return turns[juce::jlimit (0, dialCount - 1, dialIndex)];
 }
@@ -999,65 +998,7 @@ void PanelArt::paintReferenceState (juce::Graphics& g) const
     paintFilterResponse (g);
 }
 
-void PanelArt::paintFilterResponse (juce::Graphics& g) const
-{
-    // Grid, curve and handles exactly as the editor draws them for other settings.
-    g.setColour (juce::Colour (0x8069665b));
-    for (const float y : filterGridScene)
-        g.drawLine (filterAxisLeft, sceneToDesignY (y), filterAxisRight, sceneToDesignY (y), 0.5f);
-
-    ModernFilter filter;
-    filter.design (artFilterHPSlope, artFilterLPSlope, static_cast<double> (artFilterHP),
-                   static_cast<double> (artFilterLP), static_cast<double> (artFilterHPRes),
-                   static_cast<double> (artFilterLPRes));
-
-    juce::Path curve;
-    for (int j = 0; j <= 160; ++j)
-    {
-        const double f = 20.0 * std::pow (1000.0, static_cast<double> (j) / 160.0);
-        const double w = 2.0 * juce::MathConstants<double>::pi * f / 48000.0;
-        const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
-        std::complex<double> h (1.0, 0.0);
-
-        for (int section = 0; section < 2; ++section)
-        {
-            const int slope = section == 0 ? artFilterHPSlope : artFilterLPSlope;
-            const int stages = ModernFilter::slopeStageCounts[juce::jlimit (0, 2, slope)];
-            for (int l = 0; l < stages; ++l)
-            {
-                const auto* row = filter.coefficients[section * 4 + l];
-                h *= (row[0] + row[1] * z1 + row[2] * z2) / (1.0 + row[3] * z1 + row[4] * z2);
-            }
-        }
-
-        double magnitude = std::abs (h);
-        if (std::isnan (magnitude))
-            magnitude = 1.0e-6;
-        const double gain = 20.0 * std::log10 (std::max (magnitude, 1.0e-6));
-        const float x = (static_cast<float> (j) * 1.62f / 160.0f - 6.76f + 8.7f) * pixelsPerSceneUnit;
-        const float y =
-            740.0f - juce::jlimit (1.5f, 2.5f, 1.98f + 0.024f * static_cast<float> (gain)) * pixelsPerSceneUnit;
-
-        if (j == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-    }
-
-    g.setColour (juce::Colour (0xffed9b61));
-    g.strokePath (curve, juce::PathStrokeType (3.0f));
-
-    const float handles[2][2] = { { artFilterHP, artFilterHPRes }, { artFilterLP, artFilterLPRes } };
-    const juce::uint32 colours[2] = { 0xffe08b6d, 0xff9fc8d6 };
-    for (int i = 0; i < 2; ++i)
-    {
-        const float x =
-            (std::log (handles[i][0] / 20.0f) * 1.62f / std::log (1000.0f) - 6.76f + 8.7f) * pixelsPerSceneUnit;
-        const float y = 740.0f - (1.835f + 0.002f * handles[i][1]) * pixelsPerSceneUnit;
-        g.setColour (juce::Colour (colours[i]));
-        g.fillEllipse (x - 5.8f, y - 5.8f, 11.6f, 11.6f);
-    }
-}
+void PanelArt::paintFilterResponse (juce::Graphics& g) const { drawFilterPad (g, FilterPadSettings::art()); }
 
 void PanelArt::paintCable (juce::Graphics& g, int source, int destination) const
 {
@@ -1193,70 +1134,4 @@ void PanelArt::paintPrintedLegends (juce::Graphics& g) const
               juce::Justification::centredLeft);
     drawText (g, "MIRELUNE", { 205.0f, 70.0f, 520.0f, 80.0f }, 74.0f, inkLight.withAlpha (0.92f),
               juce::Justification::centredLeft);
-}
-
-void PanelArt::paintEditorPreview (juce::Graphics& g) const
-{
-    static const char* const liveTexts[] = { "1/4",         "1/8",   "25",    "50",      "80",    "250 Hz",
-                                             "6000 Hz",     "24 dB", "0 ms",  "2300 ms", "64 Hz", "14202 Hz",
-                                             "MIREL PLATE", "23 ms", "28 ms", "0 dB" };
-
-    for (const auto& label : labels)
-    {
-        const bool inModuleArea = label.x > moduleAreaMinX && label.x < moduleAreaMaxX && label.y > moduleAreaMinY
-                                  && label.y < moduleAreaMaxY;
-        const bool taken =
-            inModuleArea || (label.x > 2.0f && std::abs (label.y + 4.47f) < 0.02f) || label.text == "DRIVE";
-        bool live = false;
-        for (const auto* text : liveTexts)
-            live = live || label.text == text;
-
-        if (! taken)
-            continue;
-
-        juce::Colour colour = inkLight;
-        if ((inModuleArea && isLightPanelSceneX (label.x)) || label.text == "TIGHT" || label.text == "WIDE"
-            || label.text == "CHORUS")
-            colour = inkDark;
-        if (label.text == "I")
-            colour = inkLight;
-        if (live && ! (inModuleArea && isLightPanelSceneX (label.x)))
-            colour = juce::Colour (0xffdadbd0);
-        if (live && label.text == "80" && label.x < 0.0f)
-            colour = juce::Colour (0xffffb58e);
-        if (label.text == "MIREL PLATE")
-            colour = juce::Colour (0xffb9e5eb);
-
-        const float heightPx = label.size * pixelsPerSceneUnit * 1.16f;
-        const float boxHeight = label.size * 1.8f * pixelsPerSceneUnit;
-        drawText (g, label.text,
-                  { sceneToDesignX (label.x) - 100.0f, sceneToDesignY (label.y) - boxHeight / 2.0f, 200.0f, boxHeight },
-                  heightPx, colour, juce::Justification::centred);
-    }
-
-    for (int k = 0; k < 2; ++k)
-    {
-        const float t = delayCentreScene[k];
-        const float cx = sceneToDesignX (t), left = cx - mixTravelHalfWidth;
-        g.setColour (juce::Colour (0x55101b15));
-        g.fillRoundedRectangle (left - 1.0f, 903.7356f, 210.62068f, 12.8505745f, 3.0f);
-        g.setColour (juce::Colour (0xff172a23));
-        g.fillRoundedRectangle (left, 903.7356f, 208.62068f, 8.8505745f, 2.0f);
-        drawText (g, "MIX", { sceneToDesignX (t - 0.69f) - 25.287357f, 863.9081f, 50.574715f, 25.287357f }, 17.6f,
-                  inkDark, juce::Justification::centred);
-        drawText (g, "RETURN", { cx - 37.931038f, 863.9081f, 75.862076f, 25.287357f }, 14.666667f, inkDark,
-                  juce::Justification::centred);
-        drawText (g, "50%", { sceneToDesignX (t + 0.64f) - 41.091953f, 863.9081f, 82.18391f, 25.287357f }, 17.6f,
-                  inkDark, juce::Justification::centred);
-        const float x0 = left + 208.62068f * 0.5f - 7.0f;
-        g.setColour (juce::Colour (0x66101816));
-        g.fillRoundedRectangle (x0 + 2.0f, 900.1609f, 14.0f, 22.0f, 2.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd7d8c9), x0, 897.1609f, juce::Colour (0xff747d73),
-                                                 x0 + 14.0f, 919.1609f, false));
-        g.fillRoundedRectangle (x0, 897.1609f, 14.0f, 22.0f, 2.0f);
-    }
-
-    drawText (g, "PARALLEL ROUTING", { 1100.0f - 221.26f, 1230.5747f - 7.85f, 442.52875f, 15.690804f }, 10.706666f,
-              inkLight, juce::Justification::centred);
-    drawText (g, "INIT", toRect (presetNameBox), 21.494253f, juce::Colour (0xffdfdfd1), juce::Justification::centred);
 }

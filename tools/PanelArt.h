@@ -43,9 +43,6 @@ public:
     /** One meter segment, lit or dark; paints only inside its rectangle. */
     void paintMeterSegment (juce::Graphics& g, int row, int segment, bool lit) const;
 
-    /** What the editor draws over the art in the default state, roughly: for looking at the art. */
-    void paintEditorPreview (juce::Graphics& g) const;
-
     /** Dial travel fraction shown in the reference art. */
     static float referenceTurn (int dialIndex);
 
