@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DeviceArtCache.h"
+#include "editor/FilterResponse.h"
 #include "editor/HardwareMenu.h"
 #include "editor/PanelRecords.h"
 #include "editor/TextLayout.h"
@@ -11,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The plug-in's editor: one component that paints the whole hardware panel from embedded art
@@ -76,7 +79,76 @@ public:
     void endActiveGestures();
 
     //==============================================================================
+    // Painting, in design pixels
+
+    /** Repaints an area from the underlay art (clipped to whole pixels). */
+    void drawUnderlay (juce::Graphics& g, juce::Rectangle<float> area);
+    /** Draws a text centred on a scene point in a box of a scene width, in the font size of the
+        layout label nearest that point whose text is sizeLabel (0.13 when none is). */
+    void drawLayoutText (juce::Graphics& g, const juce::String& sizeLabel, const juce::String& text,
+                         juce::Colour colour, float x, float y, float width);
+    /** The values that module panels show live: legends, selector lamps, decay digits. */
+    void drawModuleValues (juce::Graphics& g);
+    /** The filter pad: nothing over the art while the filter sits at the art's settings. */
+    void drawFilterResponse (juce::Graphics& g);
+    /** The cables of the current routing (when it differs from the art's) and a carried cable. */
+    void drawCables (juce::Graphics& g);
+    void drawRoutingCaption (juce::Graphics& g);
+
+    /** The parameter a dial drives: the module level for the "amount" dials, the division or the
+        time of a delay by its mode. */
+    juce::String dialParameterId (int dialIndex) const;
+    /** Centre of the handle of delay mix strip k for an amount (0 .. 100), design x. */
+    static float mixHandleCentreX (int delay, float amount) noexcept;
+    /** Lit segments of a meter row for a linear peak level (0 .. 23). */
+    static int litSegmentsForLevel (float level) noexcept;
+    /** The text of the delay time legend (1 or 2): a note division in Sync mode, else milliseconds. */
+    juce::String delayTimeLegend (int delay) const;
+
+    /** A live value legend, drawn with drawLayoutText. */
+    struct ValueLegend
+    {
+        juce::String sizeLabel, text;
+        juce::Colour colour;
+        float x, y, width; // scene units
+    };
+    /** The value legends in drawing order: for each delay its time, feedback and tone; drive and
+        spread; the filter's two corners and two slopes; the reverb's pre-delay, decay, low cut,
+        high cut and environment; the doubler's two voices; input, mix and output. */
+    std::vector<ValueLegend> valueLegends() const;
+
+    /** The slot of a selector row (panel::selectorRows) that the parameters select; -1 for none. */
+    int selectedSlot (int rowIndex) const;
+    /** What painting does to a selector slot: leaves the art, covers the slot, or covers and lights it. */
+    enum class SlotDrawing
+    {
+        untouched,
+        covered,
+        lit
+    };
+    static SlotDrawing selectorSlotDrawing (int rowIndex, int slot, int selectedSlot) noexcept;
+    /** The four digits of the decay window, or empty while the art's 2300 stands. */
+    juce::String decayDigits() const;
+
+    //==============================================================================
+    // Typed entry into a value display
+
+    /** Opens the field over a value display with its current value selected. */
+    void showValueEditor (int displayIndex);
+    /** Return in the field: the typed number ("k" multiplies by 1000) into the parameter, clamped. */
+    void applyTypedValue();
+    /** Escape or a click elsewhere: the field goes, nothing changes. */
+    void hideValueEditor();
+    /** The display value that a typed text stands for, whole; nothing for an empty text. */
+    static std::optional<float> typedDisplayValue (const juce::String& typed);
+
+    //==============================================================================
     // Patch cables
+
+    /** Design-pixel centre of a node's jack on the output row or the input row; (0, 0) for no node. */
+    static juce::Point<float> jackPosition (int node, bool isOutput) noexcept;
+    /** The first node (ascending) whose jack on that row lies closer than radius; -1 when none. */
+    static int jackAt (juce::Point<float> designPoint, bool isOutput, float radius) noexcept;
 
     /** The routing the patch bay shows: the fixed mask of "patch", or the edges under "Custom cables". */
     CableMask currentCableMask() const;
@@ -161,11 +233,50 @@ public:
     int timerRepaintCount = 0;
 
 private:
+    /** A static legend, laid out once. */
+    struct PanelText
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        float fontHeight;
+        juce::Colour colour;
+    };
+
     void loadArt();
     void buildTables();
 
     // Layers of paint, in order.
-    void drawPanelArt (juce::Graphics& g);
+    void drawPanelArt (juce::Graphics& g, float density);
+    void drawDials (juce::Graphics& g);
+    void drawLegends (juce::Graphics& g);
+    void drawDelayMixStrips (juce::Graphics& g);
+    void drawPowerLamps (juce::Graphics& g);
+    void drawPresetName (juce::Graphics& g);
+    void drawBypassLamp (juce::Graphics& g);
+    void drawNotice (juce::Graphics& g);
+    void drawMeters (juce::Graphics& g);
+
+    /** Draws an image placed at origin, only inside clip, as cheaply as the clip allows. */
+    void drawImageInside (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin,
+                          juce::Rectangle<int> clip);
+    void drawPanelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float fontHeight,
+                        juce::Colour colour, bool useEllipsesIfTooBig);
+    juce::Font panelFont (float height);
+    float layoutLabelSize (const juce::String& sizeLabel, float x, float y) const;
+    float normalisedParameterValue (const juce::String& parameterId) const;
+    void prepareStaticLegends();
+    void drawSelectorSlot (juce::Graphics& g, int rowIndex, int slot, int selected);
+    void drawSelectorRow (juce::Graphics& g, int rowIndex);
+    void drawDecayDigits (juce::Graphics& g);
+    FilterPadSettings currentFilterPadSettings() const;
+    const juce::Image& cableImage (int source, int destination);
+    void drawLooseCable (juce::Graphics& g);
+
+    // Made once and kept: paint copies the resampled art and reuses fonts and legend boxes.
+    juce::Image scaledPanel;              // margins and art at the component's device size
+    DeviceArtCache deviceArt;             // the other art, resampled to device pixels
+    std::vector<juce::Font> panelFonts;   // one per text height
+    std::vector<PanelText> staticLegends; // the printed legends that painting draws
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareEditor)
 };

@@ -32,7 +32,6 @@ constexpr float buttonCorner = 3.0f;
 constexpr float titleHeight = 18.0f;
 constexpr float buttonTextHeight = 14.0f;
 
-
 int countShownItems (const juce::PopupMenu& menu)
 {
     int count = 0;

@@ -62,10 +62,7 @@ struct LayoutCase
 };
 
 // Readable case names in the test log.
-void PrintTo (const LayoutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 const LayoutCase layoutCases[] = {
     { "ListAtCentre",
