@@ -167,6 +167,48 @@ public:
     /** Opens the asynchronous save or load dialog in the preset folder. */
     void choosePresetFile (bool save);
 
+    /** The library's items: the four actions, the programs (the current one ticked) and the user's
+        preset files, which it scans afresh into userPresetFiles. */
+    juce::PopupMenu buildPresetMenu();
+    /** Runs the library item that was chosen; every choice repaints. */
+    void presetMenuHandler (int itemId);
+    /** "Series / insert setup": INIT, then the serial cables with the send modules as inserts. */
+    void seriesInsertSetup();
+    /** Saves the state to the chosen file with the extension forced; names the preset on success. */
+    bool savePresetFile (const juce::File& chosen);
+    /** Loads a preset file; names the preset only when the processor accepted the block. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** The dialog's result. Nothing happens when the editor has gone or the dialog was cancelled
+        (an empty file). */
+    static void presetFileChosen (juce::Component::SafePointer<juce::Component> editor, bool save,
+                                  const juce::File& chosen);
+    /** The editor the pointer still holds, or null. */
+    static HardwareEditor* asHardwareEditor (const juce::Component::SafePointer<juce::Component>& editor);
+
+    /** The folder of the user's preset files; an empty file when the system names no
+        application-data folder. */
+    static juce::File presetFolder();
+
+    struct PresetDialogSetup
+    {
+        juce::String title;
+        juce::File initialLocation; // the preset folder, or the user's home when there is none
+        int flags = 0;              // juce::FileBrowserComponent flags
+    };
+    /** What a preset dialog opens with; for saving, the preset folder is created first. */
+    static PresetDialogSetup preparePresetDialog (bool save);
+
+    /** The file name without its extension, after the last '\\' or '/'. */
+    static juce::String presetNameFromPath (const juce::String& path);
+
+    static constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+    /** Reads a whole preset file; false when it cannot be read or is larger than maxPresetFileBytes. */
+    static bool readPresetFile (const juce::File& file, juce::MemoryBlock& block);
+    /** Writes the whole block to a hidden sibling that then replaces the target. False, with the
+        target untouched, when the block is empty or any step fails. */
+    static bool writePresetFile (const juce::File& target, const juce::MemoryBlock& block);
+
     //==============================================================================
     // Table building
 
