@@ -33,6 +33,176 @@ bool HardwareEditor::sameCableMask (const CableMask& a, const CableMask& b) noex
 //==============================================================================
 namespace
 {
+const char* const circularRouteNotice = "Circular route blocked. Disconnect the return path first.";
+constexpr double noticeDurationMs = 3500.0;
+const char* const cableSourceNames[7] = { "Delay 1", "Delay 2", "Reverb", "Filter", "Distortion", "Doubler", "Input" };
+constexpr int clearAllCablesItem = 1;
+
+uint8_t bit (int node) { return static_cast<uint8_t> (1u << node); }
+} // namespace
+
+bool HardwareEditor::applyCableRule (CableMask mask, int source, int destination)
+{
+    const bool possible = source >= 0 && source <= inputNode && destination >= 0 && destination <= outputBit
+                          && destination != inputNode && ! (source == inputNode && destination == outputBit)
+                          && source != destination;
+    if (possible)
+    {
+        mask[source] = static_cast<uint8_t> (mask[source] | bit (destination));
+        if (isValidCableMask (mask))
+        {
+            writeCableMask (mask);
+            return true;
+        }
+    }
+
+    // Every reason of refusal gets the same notice; nothing is written.
+    showCircularRouteNotice();
+    return false;
+}
+
+void HardwareEditor::showCircularRouteNotice()
+{
+    noticeText = circularRouteNotice;
+    noticeExpiryMs = juce::Time::getMillisecondCounterHiRes() + noticeDurationMs;
+    repaint();
+}
+
+void HardwareEditor::dropCarriedCable() noexcept
+{
+    cableDragSource = liftedCableSource = liftedCableDestination = pendingInputJack = -1;
+}
+
+bool HardwareEditor::carriesLiftedCable() const noexcept
+{
+    return liftedCableSource >= 0 && liftedCableDestination >= 0;
+}
+
+void HardwareEditor::replugCarriedCable (int input)
+{
+    auto mask = currentCableMask();
+    mask[liftedCableSource] = static_cast<uint8_t> (mask[liftedCableSource] & ~bit (liftedCableDestination));
+    applyCableRule (mask, cableDragSource, input);
+    dropCarriedCable();
+    repaint();
+}
+
+void HardwareEditor::inputJackPress (int input)
+{
+    const auto mask = currentCableMask();
+    juce::Array<int> sources;
+    for (int source = 0; source <= inputNode; ++source)
+        if (mask.hasCable (source, input))
+            sources.add (source);
+
+    if (sources.size() == 1)
+    {
+        // The one cable is lifted off its jack: drawn loose until the release decides.
+        cableDragSource = liftedCableSource = sources.getFirst();
+        liftedCableDestination = input;
+    }
+    else if (sources.isEmpty())
+    {
+        pendingInputJack = input;
+    }
+    else
+    {
+        juce::PopupMenu menuOfSources;
+        const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 input");
+        for (const int source : sources)
+            menuOfSources.addItem (source + 1, cableSourceNames[source] + arrow);
+        showPopupMenu (menuOfSources, [this, input] (int id) { cableSourceMenuHandler (input, id); });
+    }
+    repaint();
+}
+
+void HardwareEditor::cableSourceMenuHandler (int input, int itemId)
+{
+    // The chosen cable is carried with no button held until the next press.
+    cableDragSource = liftedCableSource = itemId - 1;
+    liftedCableDestination = input;
+    repaint();
+}
+
+void HardwareEditor::cableRelease (juce::Point<float> p)
+{
+    auto mask = currentCableMask();
+
+    if (pendingInputJack >= 0)
+    {
+        if (const int source = jackAt (p, true, panel::jackPressRadius); source >= 0)
+            applyCableRule (mask, source, pendingInputJack);
+        pendingInputJack = -1;
+        repaint();
+        return;
+    }
+
+    const int source = cableDragSource;
+    const int input = jackAt (p, false, panel::jackPressRadius);
+    const int output = jackAt (p, true, panel::jackPressRadius);
+
+    if (carriesLiftedCable())
+    {
+        mask[liftedCableSource] = static_cast<uint8_t> (mask[liftedCableSource] & ~bit (liftedCableDestination));
+        if (input >= 0)
+            applyCableRule (mask, source, input); // moved to that input, or back to its own
+        else if (output >= 0)
+            applyCableRule (mask, output, liftedCableDestination); // same input, new source
+        else if (p.getDistanceFrom (mouseDownPosition) > panel::cablePullOutDistance)
+            writeCableMask (mask); // pulled out
+    }
+    else if (input >= 0)
+    {
+        if (mask.hasCable (source, input))
+        {
+            // Dragging an existing route again unplugs it.
+            mask[source] = static_cast<uint8_t> (mask[source] & ~bit (input));
+            writeCableMask (mask);
+        }
+        else
+        {
+            applyCableRule (mask, source, input);
+        }
+    }
+
+    dropCarriedCable();
+    repaint();
+}
+
+void HardwareEditor::showJackMenu (int node, bool isOutput)
+{
+    juce::PopupMenu jackMenu;
+    jackMenu.addItem (clearAllCablesItem, "Clear all cables");
+    showPopupMenu (jackMenu, [this, node, isOutput] (int id) { jackMenuHandler (node, isOutput, id); });
+}
+
+void HardwareEditor::jackMenuHandler (int node, bool isOutput, int itemId)
+{
+    if (itemId != clearAllCablesItem)
+        return;
+
+    auto mask = currentCableMask();
+    if (isOutput && node >= 0 && node <= inputNode)
+        mask[node] = 0; // every cable leaving the node
+    else if (! isOutput && node >= 0 && node <= outputBit)
+        for (int source = 0; source < 8; ++source)
+            mask[source] = static_cast<uint8_t> (mask[source] & ~bit (node)); // every cable entering it
+    writeCableMask (mask);
+    dropCarriedCable();
+    repaint();
+}
+
+void HardwareEditor::clearPatching()
+{
+    writeCableMask (CableMask {});
+    presetLabel = "Empty Patch";
+    dropCarriedCable();
+    repaint();
+}
+
+//==============================================================================
+namespace
+{
 const juce::Colour captionColour { 0xffedf0e7 };
 const juce::Colour looseCableShadow { 0x73000000 };
 const juce::Colour looseCableBody { 0xffb48e5f };
@@ -104,17 +274,21 @@ void HardwareEditor::drawLooseCable (juce::Graphics& g)
     }
 }
 
-void HardwareEditor::drawRoutingCaption (juce::Graphics& g)
+juce::String HardwareEditor::routingCaption() const
 {
     const auto mask = currentCableMask();
-    const char* caption = "CUSTOM ROUTING";
     if (sameCableMask (mask, CableMask {}))
-        caption = "NO CABLES";
-    else if (sameCableMask (mask, parallelCableMask()))
-        caption = "PARALLEL ROUTING";
-    else if (sameCableMask (mask, serialCableMask()))
-        caption = "SERIAL ROUTING";
-    drawLayoutText (g, "INIT / NORMAL ROUTING", caption, captionColour, 0.0f, -3.88f, 3.5f);
+        return "NO CABLES";
+    if (sameCableMask (mask, parallelCableMask()))
+        return "PARALLEL ROUTING";
+    if (sameCableMask (mask, serialCableMask()))
+        return "SERIAL ROUTING";
+    return "CUSTOM ROUTING"; // the "All six serial" patch too: it is not the serial mask
+}
+
+void HardwareEditor::drawRoutingCaption (juce::Graphics& g)
+{
+    drawLayoutText (g, "INIT / NORMAL ROUTING", routingCaption(), captionColour, 0.0f, -3.88f, 3.5f);
 }
 
 juce::Point<float> HardwareEditor::jackPosition (int node, bool isOutput) noexcept
