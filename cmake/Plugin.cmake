@@ -31,7 +31,10 @@ target_compile_definitions(Mirelune PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # A mix slider or value display drag sends each step as a gesture of its own inside the one
+    # that its press opened; JUCE's debug builds would assert on that nesting.
+    JUCE_DISABLE_AUDIOPROCESSOR_BEGIN_END_GESTURE_CHECKING=1)
 
 target_link_libraries(Mirelune
     PRIVATE

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ public:
     /** The cables of the current routing (when it differs from the art's) and a carried cable. */
     void drawCables (juce::Graphics& g);
     void drawRoutingCaption (juce::Graphics& g);
+    /** The name of the current routing under the patch bay. */
+    juce::String routingCaption() const;
 
     /** The parameter a dial drives: the module level for the "amount" dials, the division or the
         time of a delay by its mode. */
@@ -131,6 +134,28 @@ public:
     juce::String decayDigits() const;
 
     //==============================================================================
+    // Pointer targets (design-space points)
+
+    /** Delay mix slider 0 or 1 under the point, or -1. */
+    static int delayMixSliderAt (juce::Point<float> p) noexcept;
+    /** The first dial whose hit circle (1.2 times its radius) holds the point, or -1. */
+    int dialAt (juce::Point<float> p) const noexcept;
+    /** The first value display whose box holds the point (the reverb's also the box above), or -1. */
+    int valueDisplayAt (juce::Point<float> p) const noexcept;
+    /** The module column under a design x, 0 .. 5. */
+    static int moduleColumnAt (float designX) noexcept;
+
+    /** Shows a list menu at the last press through the overlay; the result comes as an item ID. */
+    void showPopupMenu (juce::PopupMenu popup, std::function<void (int)> onResult);
+
+    /** The bottom strip's menu: return mode, duck depth, recovery time. */
+    juce::PopupMenu buildReturnDuckMenu() const;
+    void returnDuckMenuHandler (int itemId);
+    /** A module's menu: its insert mode, level and amount, a delay's feed. */
+    juce::PopupMenu buildModuleMenu (int module) const;
+    void moduleMenuHandler (int module, int itemId);
+
+    //==============================================================================
     // Typed entry into a value display
 
     /** Opens the field over a value display with its current value selected. */
@@ -149,6 +174,16 @@ public:
     static juce::Point<float> jackPosition (int node, bool isOutput) noexcept;
     /** The first node (ascending) whose jack on that row lies closer than radius; -1 when none. */
     static int jackAt (juce::Point<float> designPoint, bool isOutput, float radius) noexcept;
+    /** Adds the cable from source to destination to mask and writes it, or shows the refusal notice
+        when the cable is impossible or makes a loop. Tells whether it was written. */
+    bool applyCableRule (CableMask mask, int source, int destination);
+    void showCircularRouteNotice();
+    /** The result of the cable-source menu of an input with several cables: that cable is lifted. */
+    void cableSourceMenuHandler (int input, int itemId);
+    /** "Clear all cables" on a jack: every cable leaving an output, or entering an input. */
+    void jackMenuHandler (int node, bool isOutput, int itemId);
+    /** CLEAR PATCHING: no cable at all, the preset labelled "Empty Patch". */
+    void clearPatching();
 
     /** The routing the patch bay shows: the fixed mask of "patch", or the edges under "Custom cables". */
     CableMask currentCableMask() const;
@@ -286,6 +321,33 @@ private:
 
     void loadArt();
     void buildTables();
+
+    // Pointer handling, by target.
+    void rightButtonPress (juce::Point<float> p);
+    void toggleOrReset (const juce::String& parameterId, bool reset);
+    void markModuleModern (const juce::String& parameterId);
+    void setDelayMixFromPosition (int slider, juce::Point<float> p);
+    void mixSliderPress (int slider, juce::Point<float> p, bool alt, bool shift);
+    void mixSliderDrag (bool shift);
+    void mixSliderWheel (int slider, const juce::MouseWheelDetails& wheel, bool shift);
+    void regionPress (const ChoiceRegion& region, bool alt);
+    void dialPress (int dial, bool alt);
+    void dialDrag (bool shift);
+    void dialReset (int dial);
+    void dialWheel (int dial, const juce::MouseWheelDetails& wheel, bool shift);
+    void valueDisplayPress (bool alt);
+    void valueDisplayDrag (bool shift);
+    static juce::String filterHandleId (int handle);
+    void filterHandlePress (juce::Point<float> p, bool alt);
+    void filterHandleDrag (bool alt);
+    void showReturnDuckMenu();
+    void showModuleMenu (int module);
+    void showJackMenu (int node, bool isOutput);
+    void inputJackPress (int input);
+    void replugCarriedCable (int input);
+    void cableRelease (juce::Point<float> p);
+    void dropCarriedCable() noexcept;
+    bool carriesLiftedCable() const noexcept;
 
     // Layers of paint, in order.
     void drawPanelArt (juce::Graphics& g, float density);

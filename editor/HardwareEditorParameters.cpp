@@ -49,16 +49,7 @@ void HardwareEditor::resetParameterToDefault (const juce::String& parameterId)
     parameter->endChangeGesture();
 
     // A reset through the editor moves the module onto its modern settings.
-    if (parameterId.startsWith ("filter"))
-        processor.filterModern.store (true, std::memory_order_relaxed);
-    if (parameterId.startsWith ("delay"))
-    {
-        const auto digit = parameterId[5];
-        if (digit == '1')
-            processor.delay1Modern.store (true, std::memory_order_relaxed);
-        else if (digit == '2')
-            processor.delay2Modern.store (true, std::memory_order_relaxed);
-    }
+    markModuleModern (parameterId);
 
     dialWheelRemainder = 0.0f;
     repaint();

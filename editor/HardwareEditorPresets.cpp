@@ -121,10 +121,7 @@ void HardwareEditor::initPatch()
     presetLabel = "INIT";
 
     // Any cable in the hand is dropped.
-    pendingInputJack = -1;
-    liftedCableDestination = -1;
-    cableDragSource = -1;
-    liftedCableSource = -1;
+    dropCarriedCable();
     repaint();
 }
 

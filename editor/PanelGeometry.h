@@ -237,19 +237,23 @@ constexpr float valueDisplayStepBoxHalfWidth = 55.0f;
 constexpr float valueDisplayStepBoxHalfHeight = 18.333332f;
 constexpr float valueDisplayStepBoxOffsetScene = 0.25f;
 
+/** Only the reverb's four displays (pre-delay, decay, low cut, high cut) have box B. */
 constexpr bool hasStepBox (int displayIndex) noexcept { return displayIndex >= 2 && displayIndex <= 5; }
 
-constexpr DesignRect valueDisplayBox (const ValueDisplaySpec& d) noexcept
+/** Box A of a display centred on scene (x, y). */
+constexpr DesignRect valueDisplayBox (float x, float y) noexcept
 {
-    return { sceneToDesignX (d.x) - valueDisplayBoxHalfWidth, sceneToDesignY (d.y) - valueDisplayBoxHalfHeight,
+    return { sceneToDesignX (x) - valueDisplayBoxHalfWidth, sceneToDesignY (y) - valueDisplayBoxHalfHeight,
              valueDisplayBoxWidth, valueDisplayBoxHeight };
 }
 
-constexpr DesignRect valueDisplayStepBox (const ValueDisplaySpec& d) noexcept
+constexpr DesignRect valueDisplayBox (const ValueDisplaySpec& d) noexcept { return valueDisplayBox (d.x, d.y); }
+
+/** Box B, above a display centred on scene (x, y). */
+constexpr DesignRect valueDisplayStepBox (float x, float y) noexcept
 {
-    return { sceneToDesignX (d.x) - valueDisplayStepBoxHalfWidth,
-             designCentreY - (d.y + valueDisplayStepBoxOffsetScene) * pixelsPerSceneUnit
-                 - valueDisplayStepBoxHalfHeight,
+    return { sceneToDesignX (x) - valueDisplayStepBoxHalfWidth,
+             designCentreY - (y + valueDisplayStepBoxOffsetScene) * pixelsPerSceneUnit - valueDisplayStepBoxHalfHeight,
              valueDisplayStepBoxWidth, valueDisplayStepBoxHeight };
 }
 

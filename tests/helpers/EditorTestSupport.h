@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-// Shared by the editor tests: a gesture recorder on the processor's parameters and an editor
-// fixture with ticks, plain values and painting.
+// Shared by the editor tests: a gesture recorder on the processor's parameters, an editor
+// fixture with ticks, plain values and painting, and one that drives the pointer handlers.
 
 // Counts the gestures that the host would see, per parameter ID.
 struct GestureCounter : juce::AudioProcessorListener
@@ -93,5 +93,87 @@ struct EditorFixture : ::testing::Test
         juce::Graphics g (image);
         editor->paintEntireComponent (g, false);
         return image;
+    }
+};
+
+// Pointer events for the editor's own handlers, placed by design-space points.
+namespace pointer
+{
+using juce::ModifierKeys;
+
+inline const ModifierKeys left { ModifierKeys::leftButtonModifier };
+inline const ModifierKeys leftAlt { ModifierKeys::leftButtonModifier | ModifierKeys::altModifier };
+inline const ModifierKeys leftShift { ModifierKeys::leftButtonModifier | ModifierKeys::shiftModifier };
+inline const ModifierKeys right { ModifierKeys::rightButtonModifier };
+
+inline juce::Point<float> scene (float x, float y) { return HardwareEditor::sceneToDesign (x, y); }
+} // namespace pointer
+
+struct PointerFixture : EditorFixture
+{
+    using ModifierKeys = juce::ModifierKeys;
+
+    void SetUp() override { tick(); }
+
+    juce::MouseEvent event (juce::Point<float> design, ModifierKeys mods, int clicks = 1)
+    {
+        const auto at = editor->designToComponent (design);
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 at,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 0.0f,
+                 editor.get(),
+                 editor.get(),
+                 now,
+                 at,
+                 now,
+                 clicks,
+                 false };
+    }
+
+    void press (juce::Point<float> p, ModifierKeys mods = pointer::left) { editor->mouseDown (event (p, mods)); }
+    void drag (juce::Point<float> p, ModifierKeys mods = pointer::left) { editor->mouseDrag (event (p, mods)); }
+    void release (juce::Point<float> p, ModifierKeys mods = {}) { editor->mouseUp (event (p, mods)); }
+    void click (juce::Point<float> p, ModifierKeys mods = pointer::left)
+    {
+        press (p, mods);
+        release (p, mods.withoutMouseButtons());
+    }
+    void doubleClick (juce::Point<float> p, ModifierKeys mods = pointer::left)
+    {
+        editor->mouseDoubleClick (event (p, mods, 2));
+    }
+    void wheel (juce::Point<float> p, float deltaY, bool smooth = false, ModifierKeys mods = {}, bool inertial = false)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        details.isSmooth = smooth;
+        details.isInertial = inertial;
+        editor->mouseWheelMove (event (p, mods), details);
+    }
+
+    // Labels of the overlay's buttons, as shown.
+    juce::StringArray shownMenu() const
+    {
+        juce::StringArray texts;
+        for (auto* button : editor->menu.buttons)
+            texts.add (button->getButtonText());
+        return texts;
+    }
+
+    void chooseMenuItem (const juce::String& text)
+    {
+        for (auto* button : editor->menu.buttons)
+            if (button->getName() == text)
+            {
+                button->onClick();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << text;
     }
 };
