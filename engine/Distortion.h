@@ -46,6 +46,18 @@ public:
         out[1] = yR - dcBlockState.right;
     }
 
+    // A run of samples; the input and output may be the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n, int driveMode) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float out[2];
+            process (out, inL[i], inR[i], driveMode);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+    }
+
     float drivePreGain = 1.0f;  // before the curve
     float drivePostGain = 1.0f; // after the curve, 1 / sqrt (drivePreGain)
     float dcBlockCoef = 0.003f; // one-pole at 20 Hz
