@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,7 +13,8 @@ inline float smoothToward (float value, float target, float coefficient) noexcep
     return value + (target - value) * coefficient;
 }
 
-inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+// The same test as std::isfinite, in a form that a loop of it vectorises.
+inline float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
 
 // A glide whose next step leaves it where it is stays there: the step depends on nothing else.
 inline bool settled (float value, float target, float coefficient) noexcept
@@ -24,6 +26,84 @@ inline void fill (float* out, float value, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = value;
+}
+
+// The sample loops of the frame over the chunk buffers, kept apart with restrict pointers so
+// that each one vectorises.
+
+// in += source, active |= the source's activity.
+void addSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
+                const uint32_t* __restrict sourceActive, float* __restrict inL, float* __restrict inR,
+                uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        inL[i] += sourceL[i];
+        inR[i] += sourceR[i];
+        active[i] |= sourceActive[i];
+    }
+}
+
+// wet += source where the source is active.
+void addActiveSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
+                      const uint32_t* __restrict sourceActive, float* __restrict wetL, float* __restrict wetR) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const bool on = sourceActive[i] != 0;
+        const float l = sourceL[i];
+        const float r = sourceR[i];
+        wetL[i] += on ? l : 0.0f;
+        wetR[i] += on ? r : 0.0f;
+    }
+}
+
+// An inline module's output: its processed and its dry signal balanced by the amount.
+void mixInline (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict inL,
+                const float* __restrict inR, const float* __restrict yL, const float* __restrict yR,
+                float* __restrict outL, float* __restrict outR, uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        active[i] |= amount[i] > 1e-6f ? 1u : 0u;
+        outL[i] = level[i] * (amount[i] * yL[i] + (1.0f - amount[i]) * inL[i]);
+        outR[i] = level[i] * (amount[i] * yR[i] + (1.0f - amount[i]) * inR[i]);
+    }
+}
+
+// A send module's dry part, the input that the module gets (gain g times feedScale, where a
+// scale of 1 changes nothing) and whether that input reloads the tail.
+void splitSend (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict insert,
+                const float* __restrict on, const float* __restrict g, float feedScale, const float* __restrict inL,
+                const float* __restrict inR, float* __restrict outL, float* __restrict outR,
+                uint32_t* __restrict active, float* __restrict uL, float* __restrict uR, uint32_t* __restrict loud,
+                float* __restrict wetGain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryGain = (1.0f - on[i] * amount[i]) * insert[i] * (1.0f + (level[i] - 1.0f) * on[i]);
+        outL[i] = dryGain * inL[i];
+        outR[i] = dryGain * inR[i];
+        active[i] |= insert[i] > 1e-6f ? 1u : 0u;
+
+        const float gain = g[i] * feedScale;
+        uL[i] = inL[i] * gain;
+        uR[i] = inR[i] * gain;
+        loud[i] = std::max (std::abs (uL[i]), std::abs (uR[i])) > 1e-12f ? 1u : 0u;
+        wetGain[i] = level[i] * amount[i];
+    }
+}
+
+// A send module's output where it ran: its wet signal on top of the dry part.
+void addSendOutput (int n, const float* __restrict wetGain, const float* __restrict yL, const float* __restrict yR,
+                    float* __restrict outL, float* __restrict outR, uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = wetGain[i] * yL[i] + outL[i];
+        outR[i] = wetGain[i] * yR[i] + outR[i];
+        active[i] = 1u;
+    }
 }
 
 constexpr bool isSendModule (int m) noexcept { return m != filterModule && m != distortionModule; }
@@ -222,6 +302,12 @@ int EffectEngine::glideChunk (const float* left, const float* right, int n, cons
     for (int k = 0; k < 2; ++k)
     {
         double time = delayTimeSmoothed[k];
+        if (sameBits (time + (t.delayTarget[k] - time) * t.a40, time))
+        {
+            for (int i = 0; i < n; ++i)
+                g.delayTime[k][i] = time;
+            continue;
+        }
         for (int i = 0; i < n; ++i)
             g.delayTime[k][i] = time += (t.delayTarget[k] - time) * t.a40;
         delayTimeSmoothed[k] = time;
@@ -273,50 +359,85 @@ void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets&
     const float* const amount = glides.amount[m];
     float* const outL = c.out[m][0];
     float* const outR = c.out[m][1];
-    uint8_t* const active = c.active[m];
+    uint32_t* const active = c.active[m];
     // The module's own input goes into the y buffers, which the module then turns into its output.
     float* const uL = c.y[0];
     float* const uR = c.y[1];
 
-    float insert = insertSmoothed[m], on = onSmoothed[m];
-    int64_t countdown = tailCountdown[m];
+    // Insert and on glides: each snaps to its target once within 1e-4 of it.
     const float insertTarget = t.insertTarget[m], onTarget = t.onTarget[m];
-    const bool insertOn = t.insertOn[m];
-    const float feed = t.feedGain[m];
-    const bool fed = m == delay1Module || m == delay2Module;
-    const int64_t reload = tailLength[m];
-    int ran = 0;
-    for (int i = begin; i < end; ++i)
     {
-        insert = smoothToward (insert, insertTarget, a10);
-        on = smoothToward (on, onTarget, a10);
-        if (std::abs (insert - insertTarget) < 1e-4f)
-            insert = insertTarget;
-        if (std::abs (on - onTarget) < 1e-4f)
-            on = onTarget;
-
-        const float dryGain = (1.0f - on * amount[i]) * insert * (1.0f + (level[i] - 1.0f) * on);
-        outL[i] = dryGain * c.in[0][i];
-        outR[i] = dryGain * c.in[1][i];
-        active[i] = static_cast<uint8_t> (active[i] | (insert > 1e-6f));
-
-        float g = insertOn ? on : onTarget;
-        if (fed)
-            g *= feed;
-        uL[i] = c.in[0][i] * g;
-        uR[i] = c.in[1][i] * g;
-
-        if (std::max (std::abs (uL[i]), std::abs (uR[i])) > 1e-12f)
-            countdown = reload;
-        const bool runs = countdown > 0;
-        if (runs)
-            --countdown;
-        c.runs[i] = runs;
-        ran += runs;
-        c.wetGain[i] = level[i] * amount[i];
+        float insert = insertSmoothed[m], on = onSmoothed[m];
+        const auto step = [a10] (float value, float target) noexcept
+        {
+            value = smoothToward (value, target, a10);
+            return std::abs (value - target) < 1e-4f ? target : value;
+        };
+        if (sameBits (step (insert, insertTarget), insert) && sameBits (step (on, onTarget), on))
+        {
+            fill (c.insert + begin, insert, end - begin);
+            fill (c.on + begin, on, end - begin);
+        }
+        else
+        {
+            for (int i = begin; i < end; ++i)
+            {
+                c.insert[i] = insert = step (insert, insertTarget);
+                c.on[i] = on = step (on, onTarget);
+            }
+        }
+        insertSmoothed[m] = insert;
+        onSmoothed[m] = on;
     }
-    insertSmoothed[m] = insert;
-    onSmoothed[m] = on;
+
+    // The module's input gain: the on glide for an insert, else the on switch; the delays'
+    // feed on top.
+    const float* g = c.on + begin;
+    if (! t.insertOn[m])
+    {
+        fill (c.g + begin, onTarget, end - begin);
+        g = c.g + begin;
+    }
+    const float feedScale = m == delay1Module || m == delay2Module ? t.feedGain[m] : 1.0f;
+    splitSend (end - begin, level + begin, amount + begin, c.insert + begin, c.on + begin, g, feedScale,
+               c.in[0] + begin, c.in[1] + begin, outL + begin, outR + begin, active + begin, uL + begin, uR + begin,
+               c.loud + begin, c.wetGain + begin);
+
+    // The tail: input above the threshold reloads it, each sample that runs uses one up.
+    // Mostly the input is either loud throughout the chunk or quiet throughout.
+    int64_t countdown = tailCountdown[m];
+    const int64_t reload = tailLength[m];
+    const int n = end - begin;
+    int loudCount = 0;
+    for (int i = begin; i < end; ++i)
+        loudCount += static_cast<int> (c.loud[i]);
+    int ran = 0;
+    if (loudCount == 0 || (loudCount == n && reload <= 0))
+    {
+        ran = static_cast<int> (std::clamp (loudCount == 0 ? countdown : reload, int64_t { 0 }, int64_t { n }));
+        countdown = loudCount == 0 ? countdown - ran : reload;
+        for (int i = begin; i < end; ++i)
+            c.runs[i] = i - begin < ran ? 1u : 0u;
+    }
+    else if (loudCount == n)
+    {
+        ran = n;
+        countdown = reload - 1;
+        for (int i = begin; i < end; ++i)
+            c.runs[i] = 1u;
+    }
+    else
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            if (c.loud[i] != 0)
+                countdown = reload;
+            const bool runs = countdown > 0;
+            countdown -= runs ? 1 : 0;
+            c.runs[i] = runs ? 1u : 0u;
+            ran += runs ? 1 : 0;
+        }
+    }
     tailCountdown[m] = countdown;
 
     if (ran == 0)
@@ -329,24 +450,19 @@ void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets&
     // The module runs over each stretch of samples that it does not skip.
     for (int i = begin; i < end;)
     {
-        if (! c.runs[i])
+        if (c.runs[i] == 0)
         {
             if (m == doublingModule)
                 doubler.markIdle();
-            while (i < end && ! c.runs[i])
+            while (i < end && c.runs[i] == 0)
                 ++i;
             continue;
         }
         int j = i;
-        while (j < end && c.runs[j])
+        while (j < end && c.runs[j] != 0)
             ++j;
         runModule (m, uL, uR, uL, uR, i, j);
-        for (int k = i; k < j; ++k)
-        {
-            outL[k] = c.wetGain[k] * uL[k] + outL[k];
-            outR[k] = c.wetGain[k] * uR[k] + outR[k];
-            active[k] = 1;
-        }
+        addSendOutput (j - i, c.wetGain + i, uL + i, uR + i, outL + i, outR + i, active + i);
         i = j;
     }
 }
@@ -361,7 +477,7 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         const float inputScale = (1.0f - g.bypass[i]) * g.inputGain[i];
         c.out[inputNode][0][i] = inputScale * g.x[0][i];
         c.out[inputNode][1][i] = inputScale * g.x[1][i];
-        c.active[inputNode][i] = 0;
+        c.active[inputNode][i] = 0u;
     }
     c.produced[inputNode] = true;
     for (int m = 0; m < moduleCount; ++m)
@@ -378,19 +494,15 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         {
             c.in[0][i] = 0.0f;
             c.in[1][i] = 0.0f;
-            c.active[m][i] = 0;
+            c.active[m][i] = 0u;
         }
         for (int s = 0; s < routing.sourceCount[m]; ++s)
         {
             const int source = routing.sources[m][s];
             if (! c.produced[source])
                 continue;
-            for (int i = begin; i < end; ++i)
-            {
-                c.in[0][i] += c.out[source][0][i];
-                c.in[1][i] += c.out[source][1][i];
-                c.active[m][i] = static_cast<uint8_t> (c.active[m][i] | c.active[source][i]);
-            }
+            addSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
+                       c.in[0] + begin, c.in[1] + begin, c.active[m] + begin);
         }
         c.produced[m] = true;
 
@@ -411,14 +523,8 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         else
         {
             runModule (m, c.in[0], c.in[1], c.y[0], c.y[1], begin, end);
-            const float* const level = g.level[m];
-            const float* const amount = g.amount[m];
-            for (int i = begin; i < end; ++i)
-            {
-                c.active[m][i] = static_cast<uint8_t> (c.active[m][i] | (amount[i] > 1e-6f));
-                outL[i] = level[i] * (amount[i] * c.y[0][i] + (1.0f - amount[i]) * c.in[0][i]);
-                outR[i] = level[i] * (amount[i] * c.y[1][i] + (1.0f - amount[i]) * c.in[1][i]);
-            }
+            mixInline (end - begin, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin,
+                       c.y[0] + begin, c.y[1] + begin, outL + begin, outR + begin, c.active[m] + begin);
         }
     }
 
@@ -429,12 +535,8 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         const int source = routing.outputSources[s];
         if (! c.produced[source])
             continue;
-        for (int i = begin; i < end; ++i)
-        {
-            const bool on = c.active[source][i] != 0;
-            c.wet[0][i] += on ? c.out[source][0][i] : 0.0f;
-            c.wet[1][i] += on ? c.out[source][1][i] : 0.0f;
-        }
+        addActiveSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
+                         c.wet[0] + begin, c.wet[1] + begin);
     }
 }
 
@@ -504,7 +606,25 @@ void EffectEngine::render (float* __restrict left, float* __restrict right, int 
         }
 
         const ChunkGlides& g = glides;
-        float envelope = duckEnvelope, duckGain = duckGainSmoothed;
+
+        // Ducker: up to 18 dB off the wet signal while the input is loud.
+        float* const duckGains = nodes.y[0];
+        {
+            float envelope = duckEnvelope, duckGain = duckGainSmoothed;
+            for (int i = 0; i < n; ++i)
+            {
+                const float inputLevel = std::max (std::abs (g.x[0][i]), std::abs (g.x[1][i])) * g.inputGain[i];
+                envelope += (inputLevel > envelope ? duckAttackCoef : duckReleaseCoef) * (inputLevel - envelope);
+                float duckTarget = 1.0f;
+                if (t.duckDepth > 0.0f)
+                    duckTarget =
+                        std::pow (10.0f, -std::clamp (5.0f * envelope, 0.0f, 1.0f) * t.duckDepth * 18.0f / 20.0f);
+                duckGains[i] = duckGain = smoothToward (duckGain, duckTarget, a10);
+            }
+            duckEnvelope = envelope;
+            duckGainSmoothed = duckGain;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             const float xL = g.x[0][i];
@@ -514,32 +634,20 @@ void EffectEngine::render (float* __restrict left, float* __restrict right, int 
             const float returnGain = g.returnGain[i];
             const float bypassGain = g.bypass[i];
 
-            // Ducker: up to 18 dB off the wet signal while the input is loud.
-            const float inputLevel = std::max (std::abs (xL), std::abs (xR)) * inputGain;
-            envelope += (inputLevel > envelope ? duckAttackCoef : duckReleaseCoef) * (inputLevel - envelope);
-            float duckTarget = 1.0f;
-            if (t.duckDepth > 0.0f)
-                duckTarget = std::pow (10.0f, -std::clamp (5.0f * envelope, 0.0f, 1.0f) * t.duckDepth * 18.0f / 20.0f);
-            duckGain = smoothToward (duckGain, duckTarget, a10);
-
-            const float wetGain = duckGain * g.fade[i];
+            const float wetGain = duckGains[i] * g.fade[i];
             const float dryGain = t.returnMode ? 0.0f : (1.0f - returnGain) * (1.0f - mixGain);
             const float wetMix = mixGain + returnGain * (1.0f - mixGain);
             const float yL = (inputGain * dryGain * xL + wetGain * nodes.wet[0][i] * wetMix) * g.outputGain[i];
             const float yR = (inputGain * dryGain * xR + wetGain * nodes.wet[1][i] * wetMix) * g.outputGain[i];
 
             const float bypassDry = t.returnMode ? 0.0f : 1.0f - returnGain;
-            float outL = bypassGain * bypassDry * xL + (1.0f - bypassGain) * yL;
-            float outR = bypassGain * bypassDry * xR + (1.0f - bypassGain) * yR;
+            const float outL = bypassGain * bypassDry * xL + (1.0f - bypassGain) * yL;
+            const float outR = bypassGain * bypassDry * xR + (1.0f - bypassGain) * yR;
 
             // The return smoother settles near 0.999986 in single precision, so test below that.
-            if (t.silentWhenBypassed && returnGain > 0.9999f)
-                outL = outR = 0.0f;
-
-            chunkLeft[i] = outL;
-            chunkRight[i] = outR;
+            const bool silent = t.silentWhenBypassed && returnGain > 0.9999f;
+            chunkLeft[i] = silent ? 0.0f : outL;
+            chunkRight[i] = silent ? 0.0f : outR;
         }
-        duckEnvelope = envelope;
-        duckGainSmoothed = duckGain;
     }
 }

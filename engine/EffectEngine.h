@@ -105,13 +105,17 @@ private:
     struct ChunkNodes
     {
         alignas (32) float out[7][2][chunkLength];
-        alignas (32) uint8_t active[7][chunkLength];
-        bool produced[7]; // false: the node is silent and inactive throughout
+        alignas (32) uint32_t active[7][chunkLength]; // 1 where the node counts toward the output
+        bool produced[7];                             // false: the node is silent and inactive throughout
         alignas (32) float in[2][chunkLength];
         alignas (32) float wet[2][chunkLength];
         alignas (32) float y[2][chunkLength];
         alignas (32) float wetGain[chunkLength];
-        alignas (32) uint8_t runs[chunkLength];
+        alignas (32) float insert[chunkLength];
+        alignas (32) float on[chunkLength];
+        alignas (32) float g[chunkLength];       // a send module's input gain when it is no insert
+        alignas (32) uint32_t loud[chunkLength]; // the send module's input is above its tail threshold
+        alignas (32) uint32_t runs[chunkLength];
     };
 
     struct BlockTargets;
