@@ -1,5 +1,6 @@
 // The exact output of a table of configurations, as checksums of the float bits. Any change to
 // the engine's speed must leave every one of them as it is: the sound may not move by one bit.
+#include "engine/LaneDispatch.h"
 #include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
 
@@ -431,13 +432,29 @@ const std::vector<GoldenCase>& goldenCases()
     };
     return cases;
 }
-} // namespace
 
-TEST (GoldenOutput, EveryConfigurationKeepsItsExactOutput)
+void expectEveryChecksum()
 {
     for (const auto& c : goldenCases())
     {
         const uint64_t actual = render (c);
         EXPECT_EQ (actual, c.checksum) << c.name << ": 0x" << std::hex << actual;
     }
+}
+} // namespace
+
+TEST (GoldenOutput, PortablePathKeepsEveryExactOutput)
+{
+    setLaneWidth (LaneWidth::portable);
+    expectEveryChecksum();
+    setLaneWidth (LaneWidth::automatic);
+}
+
+TEST (GoldenOutput, WidePathKeepsEveryExactOutput)
+{
+    if (! cpuHasWideLanes())
+        GTEST_SKIP() << "this CPU has no AVX2";
+    setLaneWidth (LaneWidth::wide);
+    expectEveryChecksum();
+    setLaneWidth (LaneWidth::automatic);
 }
