@@ -3,7 +3,7 @@
 #include "engine/DelayLine.h"
 #include "engine/DelayVoicingFilter.h"
 #include "engine/FilterStates.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FilterStates.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include "engine/Doubler.h"
 #include "engine/FilterModule.h"
 #include "engine/ModuleIndex.h"
+#include "engine/ParameterSnapshot.h"
 #include "engine/Reverb.h"
 #include "engine/RoutingGraph.h"
-#include "processor/ParameterSnapshot.h"
 
 #include <cstdint>
 

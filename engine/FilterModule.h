@@ -2,7 +2,7 @@
 
 #include "engine/FilterStates.h"
 #include "engine/ModernFilter.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 // The Filter module: the modern resonant filter with its block-rate parameter smoothing,
 // and the legacy one-pole tilt / band filter.

@@ -2,7 +2,7 @@
 
 #include "engine/CableMask.h"
 #include "engine/EffectEngine.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
