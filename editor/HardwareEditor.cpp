@@ -2,6 +2,7 @@
 
 #include "editor/EmbeddedResources.h"
 #include "editor/PanelGeometry.h"
+#include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 
 #include <cmath>
@@ -172,7 +173,7 @@ void HardwareEditor::timerCallback()
         const auto index = static_cast<size_t> (i);
         if (index < lastParameterValues.size())
         {
-            if (lastParameterValues[index] != value)
+            if (! exactlyEqual (lastParameterValues[index], value))
             {
                 lastParameterValues[index] = value;
                 changed = true;
