@@ -126,32 +126,6 @@ void allOn (MireluneProcessor& p)
         setPlain (p, "on" + juce::String (i), 1.0f);
 }
 
-// Every module on with its costliest settings: "All six serial", Hall, voiced delays, steep
-// resonant filter, Crunch, Chorus.
-void heaviest (MireluneProcessor& p)
-{
-    setPlain (p, "patch", 4);
-    allOn (p);
-    setPlain (p, "verbMode", 1);
-    setPlain (p, "decay", 8);
-    p.delay1Modern = false;
-    p.delay2Modern = false;
-    setPlain (p, "shortTone", 3);
-    setPlain (p, "longTone", 3);
-    setPlain (p, "shortFeedback", 45);
-    setPlain (p, "longFeedback", 75);
-    setPlain (p, "filterHPSlope", 2);
-    setPlain (p, "filterLPSlope", 2);
-    setPlain (p, "filterHP", 200);
-    setPlain (p, "filterLP", 8000);
-    setPlain (p, "filterHPRes", 60);
-    setPlain (p, "filterLPRes", 60);
-    setPlain (p, "driveMode", 1);
-    setPlain (p, "drive", 100);
-    setPlain (p, "doubleMode", 2);
-    p.filterModern = true;
-}
-
 Setup patch (int value)
 {
     return [value] (MireluneProcessor& p)
@@ -425,10 +399,10 @@ const std::vector<GoldenCase>& goldenCases()
           0x33ce90335edf0a2e },
         { "routing change, block 1", 48000.0, { 1 }, patch (2), { { 3000, set ("patch", 3) } }, 0x6e6aefc542eb0cf2 },
         { "tempo change", 48000.0, { 32 }, spatial (1), {}, 0xb558b664ebbc87cb, 0.2 },
-        { "heaviest", 48000.0, { 512 }, heaviest, {}, 0x465a2b9e8bfe5ab3 },
-        { "heaviest, block 32", 48000.0, { 32 }, heaviest, {}, 0x465a2b9e8bfe5ab3 },
-        { "heaviest at 44.1 kHz", 44100.0, uneven, heaviest, {}, 0x6059bb54c8a0a1bc, 0.1 },
-        { "heaviest at 96 kHz", 96000.0, { 512 }, heaviest, {}, 0x894ce3f740d006a1 },
+        { "heaviest", 48000.0, { 512 }, configureHeaviest, {}, 0x465a2b9e8bfe5ab3 },
+        { "heaviest, block 32", 48000.0, { 32 }, configureHeaviest, {}, 0x465a2b9e8bfe5ab3 },
+        { "heaviest at 44.1 kHz", 44100.0, uneven, configureHeaviest, {}, 0x6059bb54c8a0a1bc, 0.1 },
+        { "heaviest at 96 kHz", 96000.0, { 512 }, configureHeaviest, {}, 0x894ce3f740d006a1 },
     };
     return cases;
 }
