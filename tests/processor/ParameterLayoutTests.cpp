@@ -35,8 +35,8 @@ std::vector<Expected> expectedParameters()
 
     for (int i = 0; i < 6; ++i)
     {
-        e.push_back ({ 2 * i, "on" + std::to_string (i), Kind::boolean, std::string (modules[i]) + " On", 0, 1,
-                       i == 2 ? 1.0f : 0.0f });
+        e.push_back ({ 2 * i, "on" + std::to_string (i), Kind::boolean,
+                       std::string (modules[i]) + " On", 0, 1, i == 2 ? 1.0f : 0.0f });
         e.push_back ({ 2 * i + 1, "amount" + std::to_string (i), Kind::floating,
                        std::string (modules[i]) + (i < 2 ? " Mix %" : " Amount %"), 0, 100, 100 });
     }
@@ -75,8 +75,8 @@ std::vector<Expected> expectedParameters()
                      "All six serial", "Custom cables", "Reverb > Distortion" } });
     const float edges[] = { 128, 128, 128, 16, 39, 128, 8 };
     for (int k = 0; k < 7; ++k)
-        e.push_back ({ 33 + k, "edge" + std::to_string (k), Kind::integer, "Cable mask " + std::to_string (k), 0, 255,
-                       edges[k] });
+        e.push_back ({ 33 + k, "edge" + std::to_string (k), Kind::integer,
+                       "Cable mask " + std::to_string (k), 0, 255, edges[k] });
     e.push_back ({ 40, "input", Kind::floating, "Input dB", -24, 12, 0 });
     e.push_back ({ 41, "output", Kind::floating, "Output dB", -24, 12, 0 });
     e.push_back ({ 42, "mix", Kind::floating, "Mix %", 0, 100, 50 });
