@@ -1,8 +1,10 @@
-// Speed of each module on its own at 48 kHz, one stereo sample per item.
+// Speed of each module on its own at 48 kHz over 512-sample blocks, as the engine runs them; one
+// stereo sample per item.
 #include "engine/EffectEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -46,19 +48,24 @@ ParameterSnapshot heavySnapshot()
     return s;
 }
 
+constexpr int block = 512;
+
+// process (left, right, n) works in place on a block of fresh noise.
 template <typename Process>
 void runModule (benchmark::State& state, Process&& process)
 {
-    const auto input = noise (4096);
-    size_t i = 0;
-    float out[2];
+    const auto inputLeft = noise (8 * block), inputRight = noise (8 * block + 7);
+    std::vector<float> left (block), right (block);
+    size_t position = 0;
     for (auto _ : state)
     {
-        process (out, input[i], input[i + 1]);
-        benchmark::DoNotOptimize (out);
-        i = (i + 2) & 4095;
+        std::copy_n (inputLeft.begin() + static_cast<std::ptrdiff_t> (position), block, left.begin());
+        std::copy_n (inputRight.begin() + static_cast<std::ptrdiff_t> (position), block, right.begin());
+        position = (position + block) % (7 * block);
+        process (left.data(), right.data(), block);
+        benchmark::DoNotOptimize (left.data());
     }
-    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()));
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * block);
 }
 
 void BM_DelayVoiced (benchmark::State& state)
@@ -70,7 +77,9 @@ void BM_DelayVoiced (benchmark::State& state)
     delays.updateVoicing (s, rate);
     delays.updateTimes (s, 120.0f, rate);
     delays.updateFeedbackFilters (rate);
-    runModule (state, [&] (float* out, float l, float r) { delays.process (0, out, l, r, 24000.0, s, rate); });
+    const std::vector<double> times (block, 24000.0);
+    runModule (state,
+               [&] (float* l, float* r, int n) { delays.processBlock (0, l, r, l, r, times.data(), n, s, rate); });
 }
 
 void BM_Reverb (benchmark::State& state)
@@ -80,7 +89,7 @@ void BM_Reverb (benchmark::State& state)
     Reverb reverb;
     reverb.prepare (rate);
     reverb.update (s, rate);
-    runModule (state, [&] (float* out, float l, float r) { reverb.process (out, l, r, s); });
+    runModule (state, [&] (float* l, float* r, int n) { reverb.processBlock (l, r, l, r, n, s); });
 }
 
 void BM_ModernFilter (benchmark::State& state)
@@ -89,7 +98,7 @@ void BM_ModernFilter (benchmark::State& state)
     FilterModule filter;
     filter.prepare (rate);
     filter.blockStep (s, true, 512, rate);
-    runModule (state, [&] (float* out, float l, float r) { filter.process (out, l, r, s); });
+    runModule (state, [&] (float* l, float* r, int n) { filter.processBlock (l, r, l, r, n, s); });
 }
 
 void BM_Distortion (benchmark::State& state)
@@ -98,7 +107,7 @@ void BM_Distortion (benchmark::State& state)
     Distortion distortion;
     distortion.prepare (rate);
     distortion.update (s);
-    runModule (state, [&] (float* out, float l, float r) { distortion.process (out, l, r, s.driveMode); });
+    runModule (state, [&] (float* l, float* r, int n) { distortion.processBlock (l, r, l, r, n, s.driveMode); });
 }
 
 void BM_Doubler (benchmark::State& state)
@@ -107,11 +116,18 @@ void BM_Doubler (benchmark::State& state)
     Doubler doubler;
     doubler.prepare (rate);
     doubler.update (s, rate);
+    // The LFO turns every sample, as the frame turns it.
+    std::vector<float> lfoSin (block), lfoCos (block);
     runModule (state,
-               [&] (float* out, float l, float r)
+               [&] (float* l, float* r, int n)
                {
-                   doubler.advanceLfo();
-                   doubler.process (out, l, r, s, rate);
+                   for (int i = 0; i < n; ++i)
+                   {
+                       doubler.advanceLfo();
+                       lfoSin[static_cast<size_t> (i)] = doubler.lfoPhasor[0];
+                       lfoCos[static_cast<size_t> (i)] = doubler.lfoPhasor[1];
+                   }
+                   doubler.processBlock (l, r, l, r, lfoSin.data(), lfoCos.data(), n, s, rate);
                });
 }
 

@@ -8,32 +8,6 @@ namespace
 {
 constexpr double benchmarkSampleRate = 48000.0;
 
-// "All six serial" with every module on and the costliest setting of each.
-void configureHeaviest (MireluneProcessor& processor)
-{
-    setPlain (processor, "patch", 4);
-    for (int i = 0; i < 6; ++i)
-        setPlain (processor, "on" + juce::String (i), 1);
-    setPlain (processor, "verbMode", 1);
-    setPlain (processor, "decay", 8);
-    processor.delay1Modern = false;
-    processor.delay2Modern = false;
-    setPlain (processor, "shortTone", 3);
-    setPlain (processor, "longTone", 3);
-    setPlain (processor, "shortFeedback", 45);
-    setPlain (processor, "longFeedback", 75);
-    setPlain (processor, "filterHPSlope", 2);
-    setPlain (processor, "filterLPSlope", 2);
-    setPlain (processor, "filterHP", 200);
-    setPlain (processor, "filterLP", 8000);
-    setPlain (processor, "filterHPRes", 60);
-    setPlain (processor, "filterLPRes", 60);
-    setPlain (processor, "driveMode", 1);
-    setPlain (processor, "drive", 100);
-    setPlain (processor, "doubleMode", 2);
-    processor.filterModern = true;
-}
-
 void runBlocks (benchmark::State& state, bool heaviest)
 {
     juce::ScopedJuceInitialiser_GUI juce;

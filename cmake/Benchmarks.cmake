@@ -6,9 +6,22 @@ target_link_libraries(MireluneBenchmarks PRIVATE Mirelune MireluneEngine benchma
 target_include_directories(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES> "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
 
-# Each module on its own: plain C++, no JUCE.
-add_executable(MireluneModuleBenchmarks "${PROJECT_SOURCE_DIR}/bench/ModuleBenchmarks.cpp")
-target_link_libraries(MireluneModuleBenchmarks PRIVATE MireluneEngine benchmark::benchmark benchmark::benchmark_main mirelune_flags)
+# Each module on its own, next to JUCE's own effects measured in the same run.
+juce_add_console_app(MireluneModuleBenchmarks PRODUCT_NAME "MireluneModuleBenchmarks")
+target_sources(MireluneModuleBenchmarks PRIVATE
+    "${PROJECT_SOURCE_DIR}/bench/ModuleBenchmarks.cpp"
+    "${PROJECT_SOURCE_DIR}/bench/PeerBenchmarks.cpp")
+target_compile_definitions(MireluneModuleBenchmarks PRIVATE
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0)
+target_link_libraries(MireluneModuleBenchmarks PRIVATE
+    MireluneEngine
+    juce::juce_dsp
+    benchmark::benchmark
+    benchmark::benchmark_main
+    mirelune_flags)
 
 # One full paint of the editor into an image.
 add_executable(MireluneEditorBenchmarks "${PROJECT_SOURCE_DIR}/bench/EditorBenchmarks.cpp")

@@ -4,6 +4,12 @@ target_link_libraries(mirelune_flags INTERFACE
     juce::juce_recommended_warning_flags
     juce::juce_recommended_config_flags)
 
+# The engine's arithmetic is specified operation by operation: no fused multiply-add may
+# change a rounding, whatever instruction set a function is compiled for.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(mirelune_flags INTERFACE -ffp-contract=off)
+endif()
+
 # GCC runs the LTO link serially unless told to use the machine's cores.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(mirelune_flags INTERFACE $<$<CONFIG:Release>:-flto=auto>)

@@ -3,7 +3,7 @@
 #include "engine/DelayLine.h"
 #include "engine/DelayVoicingFilter.h"
 #include "engine/FilterStates.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cstdint>
 
@@ -32,6 +32,20 @@ public:
     // Defined below so that the engine's sample loop can inline it.
     void process (int m, float out[2], float inLeft, float inRight, double delaySamples,
                   const ParameterSnapshot& params, float sampleRate) noexcept;
+
+    // A run of samples of delay m with the smoothed delay time of each; the input and output
+    // may be the same buffers.
+    void processBlock (int m, const float* inL, const float* inR, float* outL, float* outR, const double* delaySamples,
+                       int n, const ParameterSnapshot& params, float sampleRate) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float out[2];
+            process (m, out, inL[i], inR[i], delaySamples[i], params, sampleRate);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+    }
 
     static constexpr float stereoOffsetSeconds = 0.007f; // Stereo reads the right channel this much later
 

@@ -1,5 +1,7 @@
 #include "DelayVoicingFilter.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,10 +80,12 @@ void assign (VoicingStageLanes& stage, int channel, const Coefficients& c) noexc
 
 void DelayVoicingFilter::design (int voicing, float sampleRate, float tonePercent)
 {
-    if (voicing == cachedVoicing && sampleRate == cachedSampleRate && tonePercent == cachedTone)
+    // The cache holds the exact inputs of the last design.
+    if (voicing == cachedVoicing && exactlyEqual (sampleRate, cachedSampleRate)
+        && exactlyEqual (tonePercent, cachedTone))
         return;
 
-    const bool restart = voicing != cachedVoicing || sampleRate != cachedSampleRate;
+    const bool restart = voicing != cachedVoicing || ! exactlyEqual (sampleRate, cachedSampleRate);
     cachedVoicing = voicing;
     cachedSampleRate = sampleRate;
     cachedTone = tonePercent;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FilterStates.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cmath>
 
@@ -44,6 +44,18 @@ public:
         dcBlockState.right += (yR - dcBlockState.right) * dcBlockCoef;
         out[0] = yL - dcBlockState.left;
         out[1] = yR - dcBlockState.right;
+    }
+
+    // A run of samples; the input and output may be the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n, int driveMode) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float out[2];
+            process (out, inL[i], inR[i], driveMode);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
     }
 
     float drivePreGain = 1.0f;  // before the curve

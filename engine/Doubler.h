@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cmath>
 #include <cstdint>
@@ -46,6 +46,25 @@ public:
     // One stereo sample (defined below so that the engine's sample loop can inline it).
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
                   float sampleRate) noexcept;
+
+    // A run of samples with the LFO phasor of each sample given; the input and output may be
+    // the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, const float* lfoSin,
+                       const float* lfoCos, int n, const ParameterSnapshot& params, float sampleRate) noexcept
+    {
+        const float phasor[2] = { lfoPhasor[0], lfoPhasor[1] };
+        for (int i = 0; i < n; ++i)
+        {
+            lfoPhasor[0] = lfoSin[i];
+            lfoPhasor[1] = lfoCos[i];
+            float out[2];
+            process (out, inL[i], inR[i], params, sampleRate);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+        lfoPhasor[0] = phasor[0];
+        lfoPhasor[1] = phasor[1];
+    }
 
     static constexpr float baseTimeGlide = 0.001f; // per sample, about 21 ms at 48 kHz
 

@@ -1,7 +1,10 @@
 #include "engine/EffectEngine.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -10,7 +13,98 @@ inline float smoothToward (float value, float target, float coefficient) noexcep
     return value + (target - value) * coefficient;
 }
 
-inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+// The same test as std::isfinite, in a form that a loop of it vectorises.
+inline float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+// A glide whose next step leaves it where it is stays there: the step depends on nothing else.
+inline bool settled (float value, float target, float coefficient) noexcept
+{
+    return sameBits (smoothToward (value, target, coefficient), value);
+}
+
+inline void fill (float* out, float value, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
+}
+
+// The sample loops of the frame over the chunk buffers, kept apart with restrict pointers so
+// that each one vectorises.
+
+// in += source, active |= the source's activity.
+void addSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
+                const uint32_t* __restrict sourceActive, float* __restrict inL, float* __restrict inR,
+                uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        inL[i] += sourceL[i];
+        inR[i] += sourceR[i];
+        active[i] |= sourceActive[i];
+    }
+}
+
+// wet += source where the source is active.
+void addActiveSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
+                      const uint32_t* __restrict sourceActive, float* __restrict wetL, float* __restrict wetR) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const bool on = sourceActive[i] != 0;
+        const float l = sourceL[i];
+        const float r = sourceR[i];
+        wetL[i] += on ? l : 0.0f;
+        wetR[i] += on ? r : 0.0f;
+    }
+}
+
+// An inline module's output: its processed and its dry signal balanced by the amount.
+void mixInline (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict inL,
+                const float* __restrict inR, const float* __restrict yL, const float* __restrict yR,
+                float* __restrict outL, float* __restrict outR, uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        active[i] |= amount[i] > 1e-6f ? 1u : 0u;
+        outL[i] = level[i] * (amount[i] * yL[i] + (1.0f - amount[i]) * inL[i]);
+        outR[i] = level[i] * (amount[i] * yR[i] + (1.0f - amount[i]) * inR[i]);
+    }
+}
+
+// A send module's dry part, the input that the module gets (gain g times feedScale, where a
+// scale of 1 changes nothing) and whether that input reloads the tail.
+void splitSend (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict insert,
+                const float* __restrict on, const float* __restrict g, float feedScale, const float* __restrict inL,
+                const float* __restrict inR, float* __restrict outL, float* __restrict outR,
+                uint32_t* __restrict active, float* __restrict uL, float* __restrict uR, uint32_t* __restrict loud,
+                float* __restrict wetGain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float dryGain = (1.0f - on[i] * amount[i]) * insert[i] * (1.0f + (level[i] - 1.0f) * on[i]);
+        outL[i] = dryGain * inL[i];
+        outR[i] = dryGain * inR[i];
+        active[i] |= insert[i] > 1e-6f ? 1u : 0u;
+
+        const float gain = g[i] * feedScale;
+        uL[i] = inL[i] * gain;
+        uR[i] = inR[i] * gain;
+        loud[i] = std::max (std::abs (uL[i]), std::abs (uR[i])) > 1e-12f ? 1u : 0u;
+        wetGain[i] = level[i] * amount[i];
+    }
+}
+
+// A send module's output where it ran: its wet signal on top of the dry part.
+void addSendOutput (int n, const float* __restrict wetGain, const float* __restrict yL, const float* __restrict yR,
+                    float* __restrict outL, float* __restrict outR, uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        outL[i] = wetGain[i] * yL[i] + outL[i];
+        outR[i] = wetGain[i] * yR[i] + outR[i];
+        active[i] = 1u;
+    }
+}
 
 constexpr bool isSendModule (int m) noexcept { return m != filterModule && m != distortionModule; }
 } // namespace
@@ -101,27 +195,348 @@ void EffectEngine::update (const ParameterSnapshot* snapshot, float tempo)
     duckReleaseCoef = 1.0f - std::exp (-1.0f / (params.duckRecoveryMs * sampleRate * 0.001f));
 }
 
-void EffectEngine::processModule (float out[2], int module, float inLeft, float inRight, double delaySamples) noexcept
+// What a block's samples glide toward, and the flags that hold for the whole block.
+struct EffectEngine::BlockTargets
 {
-    switch (module)
+    float a10, fadeStep;
+    double a40;
+    float inputTarget, outputTarget, mixTarget, returnTarget, bypassTarget, duckDepth;
+    bool returnMode, silentWhenBypassed;
+    double delayTarget[2];
+    float levelTarget[moduleCount], amountTarget[moduleCount], insertTarget[moduleCount], onTarget[moduleCount];
+    float feedGain[moduleCount];
+    bool moduleOn[moduleCount], insertOn[moduleCount];
+};
+
+int EffectEngine::glideChunk (const float* left, const float* right, int n, const BlockTargets& t) noexcept
+{
+    ChunkGlides& g = glides;
+    for (int i = 0; i < n; ++i)
+    {
+        g.x[0][i] = finiteOrZero (left[i]);
+        g.x[1][i] = finiteOrZero (right[i]);
+    }
+
+    // Routing fade of the wet signal; the new routing starts where the fade reaches 0.
+    int swapAt = n;
+    {
+        float fade = routingFade;
+        for (int i = 0; i < n; ++i)
+        {
+            if (maskChangePending)
+            {
+                fade = std::max (fade - t.fadeStep, 0.0f);
+                if (exactlyEqual (fade, 0.0f))
+                {
+                    currentMask = pendingMask;
+                    maskChangePending = false;
+                    swapAt = i;
+                }
+            }
+            else
+            {
+                fade = std::min (fade + t.fadeStep, 1.0f);
+            }
+            g.fade[i] = fade;
+        }
+        routingFade = fade;
+    }
+
+    // The gain smoothers, all at once: most of the time every one of them sits at its fixed point.
+    const float a10 = t.a10;
+    bool allSettled = settled (inputGainSmoothed, t.inputTarget, a10)
+                      && settled (outputGainSmoothed, t.outputTarget, a10) && settled (mixSmoothed, t.mixTarget, a10)
+                      && settled (returnSmoothed, t.returnTarget, a10) && settled (bypassSmoothed, t.bypassTarget, a10);
+    for (int m = 0; m < moduleCount && allSettled; ++m)
+        allSettled =
+            settled (levelSmoothed[m], t.levelTarget[m], a10) && settled (amountSmoothed[m], t.amountTarget[m], a10);
+
+    if (allSettled)
+    {
+        fill (g.inputGain, inputGainSmoothed, n);
+        fill (g.outputGain, outputGainSmoothed, n);
+        fill (g.mix, mixSmoothed, n);
+        fill (g.returnGain, returnSmoothed, n);
+        fill (g.bypass, bypassSmoothed, n);
+        for (int m = 0; m < moduleCount; ++m)
+        {
+            fill (g.level[m], levelSmoothed[m], n);
+            fill (g.amount[m], amountSmoothed[m], n);
+        }
+    }
+    else
+    {
+        float inputGain = inputGainSmoothed, outputGain = outputGainSmoothed, mixGain = mixSmoothed;
+        float returnGain = returnSmoothed, bypassGain = bypassSmoothed;
+        float level[moduleCount], amount[moduleCount];
+        for (int m = 0; m < moduleCount; ++m)
+        {
+            level[m] = levelSmoothed[m];
+            amount[m] = amountSmoothed[m];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            g.inputGain[i] = inputGain = smoothToward (inputGain, t.inputTarget, a10);
+            g.outputGain[i] = outputGain = smoothToward (outputGain, t.outputTarget, a10);
+            g.mix[i] = mixGain = smoothToward (mixGain, t.mixTarget, a10);
+            g.returnGain[i] = returnGain = smoothToward (returnGain, t.returnTarget, a10);
+            g.bypass[i] = bypassGain = smoothToward (bypassGain, t.bypassTarget, a10);
+            for (int m = 0; m < moduleCount; ++m)
+            {
+                g.level[m][i] = level[m] = smoothToward (level[m], t.levelTarget[m], a10);
+                g.amount[m][i] = amount[m] = smoothToward (amount[m], t.amountTarget[m], a10);
+            }
+        }
+        inputGainSmoothed = inputGain;
+        outputGainSmoothed = outputGain;
+        mixSmoothed = mixGain;
+        returnSmoothed = returnGain;
+        bypassSmoothed = bypassGain;
+        for (int m = 0; m < moduleCount; ++m)
+        {
+            levelSmoothed[m] = level[m];
+            amountSmoothed[m] = amount[m];
+        }
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        double time = delayTimeSmoothed[k];
+        if (sameBits (time + (t.delayTarget[k] - time) * t.a40, time))
+        {
+            for (int i = 0; i < n; ++i)
+                g.delayTime[k][i] = time;
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            g.delayTime[k][i] = time += (t.delayTarget[k] - time) * t.a40;
+        delayTimeSmoothed[k] = time;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        doubler.advanceLfo();
+        g.lfo[0][i] = doubler.lfoPhasor[0];
+        g.lfo[1][i] = doubler.lfoPhasor[1];
+    }
+
+    return swapAt;
+}
+
+void EffectEngine::runModule (int m, const float* inL, const float* inR, float* outL, float* outR, int begin,
+                              int end) noexcept
+{
+    const int n = end - begin;
+    switch (m)
     {
         case delay1Module:
         case delay2Module:
-            delays.process (module, out, inLeft, inRight, delaySamples, params, sampleRate);
+            delays.processBlock (m, inL + begin, inR + begin, outL + begin, outR + begin, glides.delayTime[m] + begin,
+                                 n, params, sampleRate);
             break;
         case reverbModule:
-            reverb.process (out, inLeft, inRight, params);
+            reverb.processBlock (inL + begin, inR + begin, outL + begin, outR + begin, n, params);
             break;
         case filterModule:
-            filter.process (out, inLeft, inRight, params);
+            filter.processBlock (inL + begin, inR + begin, outL + begin, outR + begin, n, params);
             break;
         case distortionModule:
-            distortion.process (out, inLeft, inRight, params.driveMode);
+            distortion.processBlock (inL + begin, inR + begin, outL + begin, outR + begin, n, params.driveMode);
             break;
         case doublingModule:
         default:
-            doubler.process (out, inLeft, inRight, params, sampleRate);
+            doubler.processBlock (inL + begin, inR + begin, outL + begin, outR + begin, glides.lfo[0] + begin,
+                                  glides.lfo[1] + begin, n, params, sampleRate);
             break;
+    }
+}
+
+void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets& t) noexcept
+{
+    ChunkNodes& c = nodes;
+    const float a10 = t.a10;
+    const float* const level = glides.level[m];
+    const float* const amount = glides.amount[m];
+    float* const outL = c.out[m][0];
+    float* const outR = c.out[m][1];
+    uint32_t* const active = c.active[m];
+    // The module's own input goes into the y buffers, which the module then turns into its output.
+    float* const uL = c.y[0];
+    float* const uR = c.y[1];
+
+    // Insert and on glides: each snaps to its target once within 1e-4 of it.
+    const float insertTarget = t.insertTarget[m], onTarget = t.onTarget[m];
+    {
+        float insert = insertSmoothed[m], on = onSmoothed[m];
+        const auto step = [a10] (float value, float target) noexcept
+        {
+            value = smoothToward (value, target, a10);
+            return std::abs (value - target) < 1e-4f ? target : value;
+        };
+        if (sameBits (step (insert, insertTarget), insert) && sameBits (step (on, onTarget), on))
+        {
+            fill (c.insert + begin, insert, end - begin);
+            fill (c.on + begin, on, end - begin);
+        }
+        else
+        {
+            for (int i = begin; i < end; ++i)
+            {
+                c.insert[i] = insert = step (insert, insertTarget);
+                c.on[i] = on = step (on, onTarget);
+            }
+        }
+        insertSmoothed[m] = insert;
+        onSmoothed[m] = on;
+    }
+
+    // The module's input gain: the on glide for an insert, else the on switch; the delays'
+    // feed on top.
+    const float* g = c.on + begin;
+    if (! t.insertOn[m])
+    {
+        fill (c.g + begin, onTarget, end - begin);
+        g = c.g + begin;
+    }
+    const float feedScale = m == delay1Module || m == delay2Module ? t.feedGain[m] : 1.0f;
+    splitSend (end - begin, level + begin, amount + begin, c.insert + begin, c.on + begin, g, feedScale,
+               c.in[0] + begin, c.in[1] + begin, outL + begin, outR + begin, active + begin, uL + begin, uR + begin,
+               c.loud + begin, c.wetGain + begin);
+
+    // The tail: input above the threshold reloads it, each sample that runs uses one up.
+    // Mostly the input is either loud throughout the chunk or quiet throughout.
+    int64_t countdown = tailCountdown[m];
+    const int64_t reload = tailLength[m];
+    const int n = end - begin;
+    int loudCount = 0;
+    for (int i = begin; i < end; ++i)
+        loudCount += static_cast<int> (c.loud[i]);
+    int ran = 0;
+    if (loudCount == 0 || (loudCount == n && reload <= 0))
+    {
+        ran = static_cast<int> (std::clamp (loudCount == 0 ? countdown : reload, int64_t { 0 }, int64_t { n }));
+        countdown = loudCount == 0 ? countdown - ran : reload;
+        for (int i = begin; i < end; ++i)
+            c.runs[i] = i - begin < ran ? 1u : 0u;
+    }
+    else if (loudCount == n)
+    {
+        ran = n;
+        countdown = reload - 1;
+        for (int i = begin; i < end; ++i)
+            c.runs[i] = 1u;
+    }
+    else
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            if (c.loud[i] != 0)
+                countdown = reload;
+            const bool runs = countdown > 0;
+            countdown -= runs ? 1 : 0;
+            c.runs[i] = runs ? 1u : 0u;
+            ran += runs ? 1 : 0;
+        }
+    }
+    tailCountdown[m] = countdown;
+
+    if (ran == 0)
+    {
+        if (m == doublingModule)
+            doubler.markIdle();
+        return;
+    }
+
+    // The module runs over each stretch of samples that it does not skip.
+    for (int i = begin; i < end;)
+    {
+        if (c.runs[i] == 0)
+        {
+            if (m == doublingModule)
+                doubler.markIdle();
+            while (i < end && c.runs[i] == 0)
+                ++i;
+            continue;
+        }
+        int j = i;
+        while (j < end && c.runs[j] != 0)
+            ++j;
+        runModule (m, uL, uR, uL, uR, i, j);
+        addSendOutput (j - i, c.wetGain + i, uL + i, uR + i, outL + i, outR + i, active + i);
+        i = j;
+    }
+}
+
+void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexcept
+{
+    ChunkNodes& c = nodes;
+    const ChunkGlides& g = glides;
+
+    for (int i = begin; i < end; ++i)
+    {
+        const float inputScale = (1.0f - g.bypass[i]) * g.inputGain[i];
+        c.out[inputNode][0][i] = inputScale * g.x[0][i];
+        c.out[inputNode][1][i] = inputScale * g.x[1][i];
+        c.active[inputNode][i] = 0u;
+    }
+    c.produced[inputNode] = true;
+    for (int m = 0; m < moduleCount; ++m)
+        c.produced[m] = false;
+
+    for (int step = 0; step < moduleCount; ++step)
+    {
+        const int m = routing.processingOrder[step];
+        if (! routing.moduleConnected[m])
+            continue;
+
+        // The sum of the sources in source order; a silent source adds nothing.
+        for (int i = begin; i < end; ++i)
+        {
+            c.in[0][i] = 0.0f;
+            c.in[1][i] = 0.0f;
+            c.active[m][i] = 0u;
+        }
+        for (int s = 0; s < routing.sourceCount[m]; ++s)
+        {
+            const int source = routing.sources[m][s];
+            if (! c.produced[source])
+                continue;
+            addSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
+                       c.in[0] + begin, c.in[1] + begin, c.active[m] + begin);
+        }
+        c.produced[m] = true;
+
+        float* const outL = c.out[m][0];
+        float* const outR = c.out[m][1];
+        if (isSendModule (m))
+        {
+            runSendModule (m, begin, end, t);
+        }
+        else if (! t.moduleOn[m])
+        {
+            for (int i = begin; i < end; ++i)
+            {
+                outL[i] = c.in[0][i];
+                outR[i] = c.in[1][i];
+            }
+        }
+        else
+        {
+            runModule (m, c.in[0], c.in[1], c.y[0], c.y[1], begin, end);
+            mixInline (end - begin, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin,
+                       c.y[0] + begin, c.y[1] + begin, outL + begin, outR + begin, c.active[m] + begin);
+        }
+    }
+
+    for (int i = begin; i < end; ++i)
+        c.wet[0][i] = c.wet[1][i] = 0.0f;
+    for (int s = 0; s < routing.outputSourceCount; ++s)
+    {
+        const int source = routing.outputSources[s];
+        if (! c.produced[source])
+            continue;
+        addActiveSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
+                         c.wet[0] + begin, c.wet[1] + begin);
     }
 }
 
@@ -133,232 +548,106 @@ void EffectEngine::render (float* __restrict left, float* __restrict right, int 
 
     filter.blockStep (params, routing.moduleConnected[filterModule], numSamples, sampleRate);
 
-    const float a10 = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
-    const double a40 = static_cast<double> (1.0f - std::exp (-1.0f / (sampleRate * 0.04f)));
-    const float inputTarget = std::pow (10.0f, params.inputDb * 0.05f);
-    const float outputTarget = std::pow (10.0f, params.outputDb * 0.05f);
+    BlockTargets t;
+    t.a10 = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
+    t.a40 = static_cast<double> (1.0f - std::exp (-1.0f / (sampleRate * 0.04f)));
+    t.inputTarget = std::pow (10.0f, params.inputDb * 0.05f);
+    t.outputTarget = std::pow (10.0f, params.outputDb * 0.05f);
 
     if (numSamples <= 0)
         return;
 
-    // Block constants.
-    const float fadeStep = 1.0f / (sampleRate * 0.005f);
-    const float mixTarget = params.mix;
-    const float returnTarget = params.returnMode ? 1.0f : 0.0f;
-    const float bypassTarget = params.bypass ? 1.0f : 0.0f;
-    const bool returnMode = params.returnMode;
-    const bool silentWhenBypassed = params.returnMode && params.bypass;
-    const float duckDepth = params.duck;
-    const double delayTarget[2] = { static_cast<double> (delays.delayTimeTarget[0]),
-                                    static_cast<double> (delays.delayTimeTarget[1]) };
-
-    float levelTarget[moduleCount], amountTarget[moduleCount], insertTarget[moduleCount], onTarget[moduleCount];
-    float feedGain[moduleCount];
-    bool moduleOn[moduleCount], insertOn[moduleCount];
+    t.fadeStep = 1.0f / (sampleRate * 0.005f);
+    t.mixTarget = params.mix;
+    t.returnTarget = params.returnMode ? 1.0f : 0.0f;
+    t.bypassTarget = params.bypass ? 1.0f : 0.0f;
+    t.returnMode = params.returnMode;
+    t.silentWhenBypassed = params.returnMode && params.bypass;
+    t.duckDepth = params.duck;
+    t.delayTarget[0] = static_cast<double> (delays.delayTimeTarget[0]);
+    t.delayTarget[1] = static_cast<double> (delays.delayTimeTarget[1]);
     for (int m = 0; m < moduleCount; ++m)
     {
-        levelTarget[m] = params.level[m];
-        amountTarget[m] = params.amount[m];
-        moduleOn[m] = params.moduleOn[m];
-        insertOn[m] = params.insertOn[m];
-        insertTarget[m] = insertOn[m] ? 1.0f : 0.0f;
-        onTarget[m] = moduleOn[m] ? 1.0f : 0.0f;
-        feedGain[m] = 1.0f;
+        t.levelTarget[m] = params.level[m];
+        t.amountTarget[m] = params.amount[m];
+        t.moduleOn[m] = params.moduleOn[m];
+        t.insertOn[m] = params.insertOn[m];
+        t.insertTarget[m] = t.insertOn[m] ? 1.0f : 0.0f;
+        t.onTarget[m] = t.moduleOn[m] ? 1.0f : 0.0f;
+        t.feedGain[m] = 1.0f;
     }
     if (params.delaySettingsValid)
     {
-        feedGain[delay1Module] = params.delay[0].feed;
-        feedGain[delay2Module] = params.delay[1].feed;
+        t.feedGain[delay1Module] = params.delay[0].feed;
+        t.feedGain[delay2Module] = params.delay[1].feed;
     }
     else
     {
-        feedGain[delay2Module] = params.longFeed;
+        t.feedGain[delay2Module] = params.longFeed;
     }
 
-    // Working copies of the smoothers. The output buffers may alias nothing of the engine, but
-    // the compiler cannot know that for members, so the state lives in locals for the block.
-    float inputGain = inputGainSmoothed, outputGain = outputGainSmoothed, mixGain = mixSmoothed;
-    float returnGain = returnSmoothed, bypassGain = bypassSmoothed, fade = routingFade;
-    float envelope = duckEnvelope, duckGain = duckGainSmoothed;
-    double delayTime[2] = { delayTimeSmoothed[0], delayTimeSmoothed[1] };
-    float level[moduleCount], amount[moduleCount], insert[moduleCount], on[moduleCount];
-    int64_t countdown[moduleCount];
-    for (int m = 0; m < moduleCount; ++m)
+    const float a10 = t.a10;
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        level[m] = levelSmoothed[m];
-        amount[m] = amountSmoothed[m];
-        insert[m] = insertSmoothed[m];
-        on[m] = onSmoothed[m];
-        countdown[m] = tailCountdown[m];
-    }
+        const int n = std::min (chunkLength, numSamples - start);
+        float* const chunkLeft = left + start;
+        float* const chunkRight = right + start;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Routing fade of the wet signal; the new routing starts where the fade reaches 0.
-        if (maskChangePending)
+        const int swapAt = glideChunk (chunkLeft, chunkRight, n, t);
+        if (swapAt < n)
         {
-            fade = std::max (fade - fadeStep, 0.0f);
-            if (fade == 0.0f)
-            {
-                currentMask = pendingMask;
-                maskChangePending = false;
-                applyCableMask();
-            }
+            renderNodes (0, swapAt, t);
+            applyCableMask();
+            renderNodes (swapAt, n, t);
         }
         else
         {
-            fade = std::min (fade + fadeStep, 1.0f);
+            renderNodes (0, n, t);
         }
 
-        const float xL = finiteOrZero (left[i]);
-        const float xR = finiteOrZero (right[i]);
-
-        inputGain = smoothToward (inputGain, inputTarget, a10);
-        outputGain = smoothToward (outputGain, outputTarget, a10);
-        mixGain = smoothToward (mixGain, mixTarget, a10);
-        returnGain = smoothToward (returnGain, returnTarget, a10);
-        bypassGain = smoothToward (bypassGain, bypassTarget, a10);
-        for (int k = 0; k < 2; ++k)
-            delayTime[k] += (delayTarget[k] - delayTime[k]) * a40;
-
-        doubler.advanceLfo();
-
-        // Every module's level and amount glide, connected or not.
-        for (int m = 0; m < moduleCount; ++m)
-        {
-            level[m] = smoothToward (level[m], levelTarget[m], a10);
-            amount[m] = smoothToward (amount[m], amountTarget[m], a10);
-        }
-
-        float nodeOut[7][2] = {};
-        bool nodeActive[7] = {};
-        const float inputScale = (1.0f - bypassGain) * inputGain;
-        nodeOut[inputNode][0] = inputScale * xL;
-        nodeOut[inputNode][1] = inputScale * xR;
-
-        for (int step = 0; step < moduleCount; ++step)
-        {
-            const int m = routing.processingOrder[step];
-            if (! routing.moduleConnected[m])
-                continue;
-
-            float in[2] = { 0.0f, 0.0f };
-            bool active = false;
-            for (int s = 0; s < routing.sourceCount[m]; ++s)
-            {
-                const int source = routing.sources[m][s];
-                in[0] += nodeOut[source][0];
-                in[1] += nodeOut[source][1];
-                active = active || nodeActive[source];
-            }
-
-            if (! isSendModule (m))
-            {
-                if (! moduleOn[m])
-                {
-                    nodeOut[m][0] = in[0];
-                    nodeOut[m][1] = in[1];
-                    nodeActive[m] = active;
-                    continue;
-                }
-
-                float y[2];
-                processModule (y, m, in[0], in[1], 0.0);
-                nodeActive[m] = active || amount[m] > 1e-6f;
-                nodeOut[m][0] = level[m] * (amount[m] * y[0] + (1.0f - amount[m]) * in[0]);
-                nodeOut[m][1] = level[m] * (amount[m] * y[1] + (1.0f - amount[m]) * in[1]);
-                continue;
-            }
-
-            insert[m] = smoothToward (insert[m], insertTarget[m], a10);
-            on[m] = smoothToward (on[m], onTarget[m], a10);
-            if (std::abs (insert[m] - insertTarget[m]) < 1e-4f)
-                insert[m] = insertTarget[m];
-            if (std::abs (on[m] - onTarget[m]) < 1e-4f)
-                on[m] = onTarget[m];
-
-            const float dryGain = (1.0f - on[m] * amount[m]) * insert[m] * (1.0f + (level[m] - 1.0f) * on[m]);
-            const float dry[2] = { dryGain * in[0], dryGain * in[1] };
-            nodeOut[m][0] = dry[0];
-            nodeOut[m][1] = dry[1];
-            nodeActive[m] = active || insert[m] > 1e-6f;
-
-            float g = insertOn[m] ? on[m] : onTarget[m];
-            if (m == delay1Module || m == delay2Module)
-                g *= feedGain[m];
-            const float u[2] = { in[0] * g, in[1] * g };
-
-            if (std::max (std::abs (u[0]), std::abs (u[1])) > 1e-12f)
-                countdown[m] = tailLength[m];
-
-            if (countdown[m] <= 0)
-            {
-                if (m == doublingModule)
-                    doubler.markIdle();
-                continue;
-            }
-
-            --countdown[m];
-            float y[2];
-            processModule (y, m, u[0], u[1], m < 2 ? delayTime[m] : 0.0);
-            nodeActive[m] = true;
-            nodeOut[m][0] = level[m] * amount[m] * y[0] + dry[0];
-            nodeOut[m][1] = level[m] * amount[m] * y[1] + dry[1];
-        }
-
-        float wet[2] = { 0.0f, 0.0f };
-        for (int s = 0; s < routing.outputSourceCount; ++s)
-        {
-            const int source = routing.outputSources[s];
-            if (nodeActive[source])
-            {
-                wet[0] += nodeOut[source][0];
-                wet[1] += nodeOut[source][1];
-            }
-        }
+        const ChunkGlides& g = glides;
 
         // Ducker: up to 18 dB off the wet signal while the input is loud.
-        const float inputLevel = std::max (std::abs (xL), std::abs (xR)) * inputGain;
-        envelope += (inputLevel > envelope ? duckAttackCoef : duckReleaseCoef) * (inputLevel - envelope);
-        float duckTarget = 1.0f;
-        if (duckDepth > 0.0f)
-            duckTarget = std::pow (10.0f, -std::clamp (5.0f * envelope, 0.0f, 1.0f) * duckDepth * 18.0f / 20.0f);
-        duckGain = smoothToward (duckGain, duckTarget, a10);
+        float* const duckGains = nodes.y[0];
+        {
+            float envelope = duckEnvelope, duckGain = duckGainSmoothed;
+            for (int i = 0; i < n; ++i)
+            {
+                const float inputLevel = std::max (std::abs (g.x[0][i]), std::abs (g.x[1][i])) * g.inputGain[i];
+                envelope += (inputLevel > envelope ? duckAttackCoef : duckReleaseCoef) * (inputLevel - envelope);
+                float duckTarget = 1.0f;
+                if (t.duckDepth > 0.0f)
+                    duckTarget =
+                        std::pow (10.0f, -std::clamp (5.0f * envelope, 0.0f, 1.0f) * t.duckDepth * 18.0f / 20.0f);
+                duckGains[i] = duckGain = smoothToward (duckGain, duckTarget, a10);
+            }
+            duckEnvelope = envelope;
+            duckGainSmoothed = duckGain;
+        }
 
-        const float wetGain = duckGain * fade;
-        const float dryGain = returnMode ? 0.0f : (1.0f - returnGain) * (1.0f - mixGain);
-        const float wetMix = mixGain + returnGain * (1.0f - mixGain);
-        const float yL = (inputGain * dryGain * xL + wetGain * wet[0] * wetMix) * outputGain;
-        const float yR = (inputGain * dryGain * xR + wetGain * wet[1] * wetMix) * outputGain;
+        for (int i = 0; i < n; ++i)
+        {
+            const float xL = g.x[0][i];
+            const float xR = g.x[1][i];
+            const float inputGain = g.inputGain[i];
+            const float mixGain = g.mix[i];
+            const float returnGain = g.returnGain[i];
+            const float bypassGain = g.bypass[i];
 
-        const float bypassDry = returnMode ? 0.0f : 1.0f - returnGain;
-        float outL = bypassGain * bypassDry * xL + (1.0f - bypassGain) * yL;
-        float outR = bypassGain * bypassDry * xR + (1.0f - bypassGain) * yR;
+            const float wetGain = duckGains[i] * g.fade[i];
+            const float dryGain = t.returnMode ? 0.0f : (1.0f - returnGain) * (1.0f - mixGain);
+            const float wetMix = mixGain + returnGain * (1.0f - mixGain);
+            const float yL = (inputGain * dryGain * xL + wetGain * nodes.wet[0][i] * wetMix) * g.outputGain[i];
+            const float yR = (inputGain * dryGain * xR + wetGain * nodes.wet[1][i] * wetMix) * g.outputGain[i];
 
-        // The return smoother settles near 0.999986 in single precision, so test below that.
-        if (silentWhenBypassed && returnGain > 0.9999f)
-            outL = outR = 0.0f;
+            const float bypassDry = t.returnMode ? 0.0f : 1.0f - returnGain;
+            const float outL = bypassGain * bypassDry * xL + (1.0f - bypassGain) * yL;
+            const float outR = bypassGain * bypassDry * xR + (1.0f - bypassGain) * yR;
 
-        left[i] = outL;
-        right[i] = outR;
-    }
-
-    inputGainSmoothed = inputGain;
-    outputGainSmoothed = outputGain;
-    mixSmoothed = mixGain;
-    returnSmoothed = returnGain;
-    bypassSmoothed = bypassGain;
-    routingFade = fade;
-    duckEnvelope = envelope;
-    duckGainSmoothed = duckGain;
-    delayTimeSmoothed[0] = delayTime[0];
-    delayTimeSmoothed[1] = delayTime[1];
-    for (int m = 0; m < moduleCount; ++m)
-    {
-        levelSmoothed[m] = level[m];
-        amountSmoothed[m] = amount[m];
-        insertSmoothed[m] = insert[m];
-        onSmoothed[m] = on[m];
-        tailCountdown[m] = countdown[m];
+            // The return smoother settles near 0.999986 in single precision, so test below that.
+            const bool silent = t.silentWhenBypassed && returnGain > 0.9999f;
+            chunkLeft[i] = silent ? 0.0f : outL;
+            chunkRight[i] = silent ? 0.0f : outR;
+        }
     }
 }

@@ -6,9 +6,9 @@
 #include "engine/Doubler.h"
 #include "engine/FilterModule.h"
 #include "engine/ModuleIndex.h"
+#include "engine/ParameterSnapshot.h"
 #include "engine/Reverb.h"
 #include "engine/RoutingGraph.h"
-#include "processor/ParameterSnapshot.h"
 
 #include <cstdint>
 
@@ -80,8 +80,56 @@ public:
     float duckAttackCoef = 0.002f;
     float duckReleaseCoef = 0.0001f;
 
-private:
-    void processModule (float out[2], int module, float inLeft, float inRight, double delaySamples) noexcept;
+    // The render loop works through a block in chunks of at most this many samples.
+    static constexpr int chunkLength = 64;
 
+private:
+    // Per-sample values of one chunk that do not depend on the routing: the input, every gain
+    // smoother, the routing fade, the delay times and the doubler LFO.
+    struct ChunkGlides
+    {
+        alignas (32) float x[2][chunkLength];
+        alignas (32) float inputGain[chunkLength];
+        alignas (32) float outputGain[chunkLength];
+        alignas (32) float mix[chunkLength];
+        alignas (32) float returnGain[chunkLength];
+        alignas (32) float bypass[chunkLength];
+        alignas (32) float fade[chunkLength];
+        alignas (32) float level[moduleCount][chunkLength];
+        alignas (32) float amount[moduleCount][chunkLength];
+        alignas (32) double delayTime[2][chunkLength];
+        alignas (32) float lfo[2][chunkLength]; // sine, cosine
+    };
+
+    // One stereo buffer per routing node and the scratch of the module that runs.
+    struct ChunkNodes
+    {
+        alignas (32) float out[7][2][chunkLength];
+        alignas (32) uint32_t active[7][chunkLength]; // 1 where the node counts toward the output
+        bool produced[7];                             // false: the node is silent and inactive throughout
+        alignas (32) float in[2][chunkLength];
+        alignas (32) float wet[2][chunkLength];
+        alignas (32) float y[2][chunkLength];
+        alignas (32) float wetGain[chunkLength];
+        alignas (32) float insert[chunkLength];
+        alignas (32) float on[chunkLength];
+        alignas (32) float g[chunkLength];       // a send module's input gain when it is no insert
+        alignas (32) uint32_t loud[chunkLength]; // the send module's input is above its tail threshold
+        alignas (32) uint32_t runs[chunkLength];
+    };
+
+    struct BlockTargets;
+
+    // Fills the glides of samples [0, n) of a chunk; returns where a waiting routing takes over
+    // (n when none does).
+    int glideChunk (const float* left, const float* right, int n, const BlockTargets& t) noexcept;
+    // Runs every connected module in processing order over samples [begin, end) of the chunk
+    // and sums the output's sources into nodes.wet.
+    void renderNodes (int begin, int end, const BlockTargets& t) noexcept;
+    void runSendModule (int m, int begin, int end, const BlockTargets& t) noexcept;
+    void runModule (int m, const float* inL, const float* inR, float* outL, float* outR, int begin, int end) noexcept;
+
+    ChunkGlides glides;
+    ChunkNodes nodes;
     bool prepared = false;
 };

@@ -1,12 +1,36 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 
-// An exact comparison of two floating-point values, for the places where exactness is the point
-// (a value unchanged since the last look, a setting equal to a reference). Spelled out so that the
-// compiler's warning on == between floats keeps flagging the accidental ones.
-template <typename Float>
-constexpr bool exactlyEqual (Float a, Float b) noexcept
+// Exact comparisons that are meant: a cached input against its new value, a glide that has
+// reached its fixed point. Spelled out so that they read as intended, not as a slip.
+template <typename T>
+constexpr bool exactlyEqual (T a, T b) noexcept
 {
-    return std::equal_to<Float>() (a, b);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#endif
+    return a == b;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+}
+
+// The same bits: tells +0 from -0 and a NaN from nothing.
+inline bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+inline bool sameBits (double a, double b) noexcept
+{
+    uint64_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/FilterStates.h"
 #include "engine/ModernFilter.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 // The Filter module: the modern resonant filter with its block-rate parameter smoothing,
 // and the legacy one-pole tilt / band filter.
@@ -21,6 +21,19 @@ public:
     // One stereo sample through the form chosen by params.filterModern (defined below so that
     // the engine's sample loop can inline it).
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
+
+    // A run of samples; the input and output may be the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n,
+                       const ParameterSnapshot& params) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float out[2];
+            process (out, inL[i], inR[i], params);
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+    }
 
     static constexpr int toneMode = 0;
     static constexpr int telephoneMode = 2;

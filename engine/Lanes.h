@@ -19,8 +19,26 @@ struct FloatLanes
 {
 #if MIRELUNE_LANES_SSE2
     __m128 v;
+    static constexpr int width = 4;
 
     static FloatLanes load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    static FloatLanes loadInts (const int* p) noexcept
+    {
+        return { _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))) };
+    }
+    // Truncated toward zero, stored as ints.
+    void storeInts (int* p) const noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), _mm_cvttps_epi32 (v)); }
+    // Toward zero, as floats (lanes within the int range).
+    FloatLanes truncated() const noexcept { return { _mm_cvtepi32_ps (_mm_cvttps_epi32 (v)) }; }
+    // std::min (a, b) and std::max (a, b) lane by lane, NaN cases included.
+    friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept { return { _mm_min_ps (b.v, a.v) }; }
+    friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept { return { _mm_max_ps (b.v, a.v) }; }
+    // a < b ? x : y lane by lane.
+    static FloatLanes selectLess (FloatLanes a, FloatLanes b, FloatLanes x, FloatLanes y) noexcept
+    {
+        const __m128 less = _mm_cmplt_ps (a.v, b.v);
+        return { _mm_or_ps (_mm_and_ps (less, x.v), _mm_andnot_ps (less, y.v)) };
+    }
     static FloatLanes set (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     void store (float* p) const noexcept { _mm_store_ps (p, v); }
     float first() const noexcept { return _mm_cvtss_f32 (v); }
@@ -59,8 +77,43 @@ struct FloatLanes
     }
 #else
     float v[4];
+    static constexpr int width = 4;
 
     static FloatLanes load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static FloatLanes loadInts (const int* p) noexcept
+    {
+        FloatLanes r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = static_cast<float> (p[i]);
+        return r;
+    }
+    void storeInts (int* p) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<int> (v[i]);
+    }
+    FloatLanes truncated() const noexcept
+    {
+        FloatLanes r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = static_cast<float> (static_cast<int> (v[i]));
+        return r;
+    }
+    friend FloatLanes min (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return y < x ? y : x; });
+    }
+    friend FloatLanes max (FloatLanes a, FloatLanes b) noexcept
+    {
+        return apply (a, b, [] (float x, float y) { return x < y ? y : x; });
+    }
+    static FloatLanes selectLess (FloatLanes a, FloatLanes b, FloatLanes x, FloatLanes y) noexcept
+    {
+        FloatLanes r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = a.v[i] < b.v[i] ? x.v[i] : y.v[i];
+        return r;
+    }
     static FloatLanes set (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     void store (float* p) const noexcept
     {
@@ -162,3 +215,45 @@ struct DoubleLanes
     }
 #endif
 };
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Eight float lanes for the wide (AVX2) path: generic vectors, so that the same code becomes two
+// SSE operations in a portable function and one AVX operation in a function compiled for AVX2.
+// The same interface as FloatLanes' per-lane part; aligned arrays of eight.
+struct FloatLanes8
+{
+    typedef float Floats __attribute__ ((vector_size (32)));
+    typedef int Ints __attribute__ ((vector_size (32)));
+    Floats v;
+    static constexpr int width = 8;
+
+    static FloatLanes8 load (const float* p) noexcept { return { *reinterpret_cast<const Floats*> (p) }; }
+    static FloatLanes8 loadInts (const int* p) noexcept
+    {
+        Ints i;
+        __builtin_memcpy (&i, p, sizeof (i));
+        return { __builtin_convertvector(i, Floats) };
+    }
+    void store (float* p) const noexcept { *reinterpret_cast<Floats*> (p) = v; }
+    void storeInts (int* p) const noexcept
+    {
+        const Ints i = __builtin_convertvector(v, Ints);
+        __builtin_memcpy (p, &i, sizeof (i));
+    }
+    FloatLanes8 truncated() const noexcept
+    {
+        return { __builtin_convertvector(__builtin_convertvector(v, Ints), Floats) };
+    }
+    static FloatLanes8 fill (float x) noexcept { return { Floats {} + x }; }
+
+    friend FloatLanes8 operator+ (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v + b.v }; }
+    friend FloatLanes8 operator- (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v - b.v }; }
+    friend FloatLanes8 operator* (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v * b.v }; }
+    friend FloatLanes8 min (FloatLanes8 a, FloatLanes8 b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend FloatLanes8 max (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    static FloatLanes8 selectLess (FloatLanes8 a, FloatLanes8 b, FloatLanes8 x, FloatLanes8 y) noexcept
+    {
+        return { a.v < b.v ? x.v : y.v };
+    }
+};
+#endif

@@ -1,5 +1,7 @@
 #include "engine/ModernFilter.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -37,13 +39,14 @@ void ModernFilter::design (int hpSlope, int lpSlope, double hpHz, double lpHz, d
     const double hpQ = clampPercent (hpRes);
     const double lpQ = clampPercent (lpRes);
 
-    if (hpCorner != cachedHpHz || hpQ != cachedHpRes)
+    // The caches hold the exact clamped inputs of the last designs.
+    if (! exactlyEqual (hpCorner, cachedHpHz) || ! exactlyEqual (hpQ, cachedHpRes))
     {
         designSection (0, hpCorner, hpQ);
         cachedHpHz = hpCorner;
         cachedHpRes = hpQ;
     }
-    if (lpCorner != cachedLpHz || lpQ != cachedLpRes)
+    if (! exactlyEqual (lpCorner, cachedLpHz) || ! exactlyEqual (lpQ, cachedLpRes))
     {
         designSection (1, lpCorner, lpQ);
         cachedLpHz = lpCorner;

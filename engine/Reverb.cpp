@@ -1,5 +1,6 @@
 #include "engine/Reverb.h"
 
+#include "engine/LaneDispatch.h"
 #include "engine/Lanes.h"
 
 #include <algorithm>
@@ -322,259 +323,408 @@ void Reverb::clampReads() noexcept
 
 void Reverb::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
 {
-    const bool hall = environment == hallEnvironment;
-    float* const buffer = samples.data();
+    processBlock (&inLeft, &inRight, &out[0], &out[1], 1, params);
+}
 
-    // Predelay: read before the write; below 0.021 ms the line is skipped altogether.
-    const int predelayLength = reverbPredelay[0].length;
-    const int pw = predelayWrite;
-    const float* const predelayRows = buffer + 2 * pw;
-    float pL = predelayRows[predelayReadAt[0]];
-    float pR = predelayRows[predelayReadAt[1]];
-    {
-        float* const slots = buffer + reverbPredelay[0].offset + 2 * pw;
-        slots[0] = slots[2 * predelayLength] = inLeft;
-        slots[1] = slots[2 * predelayLength + 1] = inRight;
-    }
-    predelayWrite = pw + 1 == predelayLength ? 0 : pw + 1;
-    if (params.predelayMs < 0.021f)
-    {
-        pL = inLeft;
-        pR = inRight;
-    }
+namespace
+{
+// Samples worked on together by each stage of the reverb; the stages are split so that the
+// ordered sums of one sample no longer wait on one another.
+constexpr int reverbChunk = 32;
 
-    // Early reflections, read after the write, with a little cross-feed: the terms of four
-    // taps side by side, then the sums in tap order with left and right as lanes 0 and 1.
-    float earlyL, earlyR;
-    {
-        const float* const taps = buffer + 2 * pw;
-        alignas (16) float tapLeft[earlyTapCount];
-        alignas (16) float tapRight[earlyTapCount];
-        for (int j = 0; j < earlyTapCount; ++j)
-        {
-            tapLeft[j] = taps[earlyReadAtLeft[j]];
-            tapRight[j] = taps[earlyReadAtRight[j]];
-        }
-        const FloatLanes cross = FloatLanes::fill (0.28f);
-        FloatLanes early = FloatLanes::fill (0.0f);
-        for (int j = 0; j < earlyTapCount; j += 4)
-        {
-            const FloatLanes g = FloatLanes::load (earlyReflectionGains + j);
-            const FloatLanes l = FloatLanes::load (tapLeft + j);
-            const FloatLanes r = FloatLanes::load (tapRight + j);
-            addPairsInOrder (early, g * (l + cross * r), g * (r + cross * l));
-        }
-        earlyL = early.first();
-        earlyR = early.second();
-    }
+// One run of samples. Each stage runs over the whole chunk before the next: the early
+// reflections and the diffusers read and write only their own lines, the network only its own,
+// so the order of the operations on every line and state is the one of the sample loop.
+// Inlined into a portable and a wide (AVX2) instance; the state that the sample loops carry
+// lives in locals so that the compiler need not reload it around every store into the lines.
+// Lanes is FloatLanes or, on the wide path, FloatLanes8: the width of the per-line operations.
+template <typename Lanes>
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void
+renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float* outR, int n,
+              const ParameterSnapshot& params) noexcept
+{
+    constexpr int lineCount = Reverb::lineCount;
+    constexpr int earlyTapCount = Reverb::earlyTapCount;
+    constexpr int diffuserStageCount = Reverb::diffuserStageCount;
 
-    // Input diffusion: allpass stages in series, left and right side by side.
-    {
-        const float g = reverbDiffuserGain;
-        const int dw = diffuserWrite;
-        const int diffuserLength = reverbDiffusers[0].stages[0].length;
-        const int row = 2 * diffuserStageCount * dw;
-        const float* const rows = buffer + row;
-        float* const slots = buffer + reverbDiffusers[0].stages[0].offset + row;
-        float x[2] = { pL, pR };
-        for (int s = 0; s < diffuserStageCount; ++s)
-            for (int c = 0; c < 2; ++c)
-            {
-                const int stage = c * diffuserStageCount + s;
-                const float d = rows[diffuserReadAt[stage]];
-                const float y = d - g * x[c];
-                slots[stage] = slots[2 * diffuserStageCount * diffuserLength + stage] = x[c] + g * y;
-                x[c] = y;
-            }
-        diffuserWrite = dw + 1 == diffuserLength ? 0 : dw + 1;
-        pL = x[0];
-        pR = x[1];
-    }
-    const float dL = pL;
-    const float dR = pR;
+    const bool hall = r.environment == hallEnvironment;
+    const bool skipPredelay = params.predelayMs < 0.021f;
+    float* const buffer = r.samples.data();
 
-    // Line reads: positions first (lane loops), then the loads, then the arithmetic.
-    alignas (16) float v[lineCount];
-    if (hall)
-    {
-        float delay[lineCount];
-        for (int k = 0; k < lineCount; ++k)
-        {
-            const float s = reverbModSin[k];
-            const float c = reverbModCos[k];
-            const float s1 = s * reverbModIncCos[k] + c * reverbModIncSin[k];
-            const float c1 = c * reverbModIncCos[k] - s * reverbModIncSin[k];
-            reverbModSin[k] = s1;
-            reverbModCos[k] = c1;
+    const int predelayLength = r.reverbPredelay[0].length;
+    const int predelayOffset = r.reverbPredelay[0].offset;
+    const int diffuserLength = r.reverbDiffusers[0].stages[0].length;
+    const int diffuserOffset = r.reverbDiffusers[0].stages[0].offset;
+    const int shortLength = r.reverbShortLines[0].length;
+    const int shortOffset = r.reverbShortLines[0].offset;
+    const float diffuserGain = r.reverbDiffuserGain;
+    const float lowCoef = r.reverbLowCrossoverCoef;
+    const float highCoef = r.reverbHighCrossoverCoef;
 
-            // Clamped to 1 .. N - 2; a NaN becomes 1.
-            float d = s1 * reverbModDepth + reverbLineDelaySamples[k];
-            d = d > lineReadLimit[k] ? lineReadLimit[k] : d;
-            delay[k] = d >= 1.0f ? d : 1.0f;
-        }
+    int predelayWrite = r.predelayWrite;
+    int diffuserWrite = r.diffuserWrite;
+    int shortWrite = r.shortWrite;
+    int renormCounter = r.reverbModRenormCounter;
 
-        // Interpolated read at delay d behind write index w: the older sample sits
-        // ceil (d) behind, the newer one right after it, and the weight of the newer one
-        // is ceil (d) - d, exactly the fraction of w - d. Kept apart from the clamp above
-        // so that both loops stay free of branches. With d in 1 .. N - 2 both samples lie
-        // in the doubled line without a wrap, side by side: one pair load per line.
-        int first[lineCount];
-        alignas (16) float frac[lineCount];
-        for (int k = 0; k < lineCount; ++k)
-        {
-            const float d = delay[k];
-            const int whole = static_cast<int> (d);
-            const int older = whole + (static_cast<float> (whole) < d);
-            first[k] = lineCopy[k] - older;
-            frac[k] = static_cast<float> (older) - d;
-        }
-        for (int k = 0; k < lineCount; k += 4)
-        {
-            const FloatLanes pairs01 = FloatLanes::loadPairs (buffer + first[k], buffer + first[k + 1]);
-            const FloatLanes pairs23 = FloatLanes::loadPairs (buffer + first[k + 2], buffer + first[k + 3]);
-            const FloatLanes a = FloatLanes::evenLanes (pairs01, pairs23);
-            const FloatLanes b = FloatLanes::oddLanes (pairs01, pairs23);
-            (a + (b - a) * FloatLanes::load (frac + k)).store (v + k);
-        }
-    }
-    else
-    {
-        const int sw = shortWrite;
-        const int shortLength = reverbShortLines[0].length;
-        const int row = lineCount * sw;
-        const float* const rows = buffer + row;
-        float u[lineCount];
-        float d[lineCount];
-        for (int k = 0; k < lineCount; ++k)
-        {
-            u[k] = buffer[lineReadAt[k]];
-            d[k] = rows[shortReadAt[k]];
-        }
-        float w[lineCount];
-        for (int k = 0; k < lineCount; ++k)
-        {
-            const float y = d[k] - 0.5f * u[k];
-            w[k] = u[k] + 0.5f * y;
-            v[k] = y;
-        }
-        float* const slots = buffer + reverbShortLines[0].offset + row;
-        for (int k = 0; k < lineCount; ++k)
-            slots[k] = w[k];
-        for (int k = 0; k < lineCount; ++k)
-            slots[lineCount * shortLength + k] = w[k];
-        shortWrite = sw + 1 == shortLength ? 0 : sw + 1;
-    }
-
-    // Three-band decay per line.
-    alignas (16) float f[lineCount];
-    const float lowCoef = reverbLowCrossoverCoef;
-    const float highCoef = reverbHighCrossoverCoef;
+    alignas (32) int lineWrite[lineCount], lineCopy[lineCount], lineReadAt[lineCount];
+    alignas (32) int lineRead[lineCount], lineEnd[lineCount], lineLength[lineCount];
+    alignas (32) float lowState[lineCount], highState[lineCount];
+    alignas (32) float lowGain[lineCount], midGain[lineCount], highGain[lineCount];
+    alignas (32) float modSin[lineCount], modCos[lineCount], modIncSin[lineCount], modIncCos[lineCount];
+    alignas (32) float lineDelay[lineCount], readLimit[lineCount];
     for (int k = 0; k < lineCount; ++k)
     {
-        const float x = v[k];
-        const float lo = reverbLowState[k] += (x - reverbLowState[k]) * lowCoef;
-        const float hi = reverbHighState[k] += (x - reverbHighState[k]) * highCoef;
-        const float mid = reverbMidGain[k];
-        f[k] = mid * x + (reverbLowGain[k] - mid) * lo + (reverbHighGain[k] - mid) * (x - hi);
+        lineWrite[k] = r.lineWrite[k];
+        lineCopy[k] = r.lineCopy[k];
+        lineReadAt[k] = r.lineReadAt[k];
+        lineRead[k] = r.lineRead[k];
+        lineLength[k] = r.lineLength[k];
+        lineEnd[k] = r.lineStart[k] + r.lineLength[k];
+        lowState[k] = r.reverbLowState[k];
+        highState[k] = r.reverbHighState[k];
+        lowGain[k] = r.reverbLowGain[k];
+        midGain[k] = r.reverbMidGain[k];
+        highGain[k] = r.reverbHighGain[k];
+        modSin[k] = r.reverbModSin[k];
+        modCos[k] = r.reverbModCos[k];
+        modIncSin[k] = r.reverbModIncSin[k];
+        modIncCos[k] = r.reverbModIncCos[k];
+        lineDelay[k] = r.reverbLineDelaySamples[k];
+        readLimit[k] = r.lineReadLimit[k];
     }
+    const float modDepth = r.reverbModDepth;
 
-    // Late sums in line order, left and right as lanes 0 and 1 of one running sum: the
-    // products of four lines are interleaved into (left, right) pairs and added pair by pair.
-    float lateL, lateR;
+    FloatPair toneLow = r.reverbToneLow, toneMid = r.reverbToneMid, toneHigh = r.reverbToneHigh;
+    FloatPair hpfState = r.reverbHpfState, lpfState = r.reverbLpfState;
+    FloatBiquad shelf[2] = { r.reverbShelf[0], r.reverbShelf[1] };
+
+    alignas (32) float diffusedL[reverbChunk], diffusedR[reverbChunk];
+    alignas (32) float earlyLeft[reverbChunk], earlyRight[reverbChunk];
+    alignas (32) float lateLeft[reverbChunk], lateRight[reverbChunk];
+    alignas (32) float decayed[reverbChunk][lineCount];
+
+    for (int start = 0; start < n; start += reverbChunk)
     {
-        FloatLanes late = FloatLanes::fill (0.0f);
-        for (int k = 0; k < lineCount; k += 4)
+        const int count = std::min (reverbChunk, n - start);
+
+        // Predelay (read before the write; below 0.021 ms the line is skipped altogether), the
+        // early reflections read after the write with a little cross-feed, and the input
+        // diffusion, left and right side by side.
+        for (int i = 0; i < count; ++i)
         {
-            const FloatLanes x = FloatLanes::load (f + k);
-            addPairsInOrder (late, FloatLanes::load (lateTapLeft + k) * x, FloatLanes::load (lateTapRight + k) * x);
+            const float inLeft = inL[start + i];
+            const float inRight = inR[start + i];
+            const int pw = predelayWrite;
+            const float* const predelayRows = buffer + 2 * pw;
+            float pL = predelayRows[r.predelayReadAt[0]];
+            float pR = predelayRows[r.predelayReadAt[1]];
+            {
+                float* const slots = buffer + predelayOffset + 2 * pw;
+                slots[0] = slots[2 * predelayLength] = inLeft;
+                slots[1] = slots[2 * predelayLength + 1] = inRight;
+            }
+            predelayWrite = pw + 1 == predelayLength ? 0 : pw + 1;
+            if (skipPredelay)
+            {
+                pL = inLeft;
+                pR = inRight;
+            }
+
+            // The terms of four taps side by side, then the sums in tap order with left and
+            // right as lanes 0 and 1.
+            {
+                alignas (16) float tapLeft[earlyTapCount];
+                alignas (16) float tapRight[earlyTapCount];
+                for (int j = 0; j < earlyTapCount; ++j)
+                {
+                    tapLeft[j] = predelayRows[r.earlyReadAtLeft[j]];
+                    tapRight[j] = predelayRows[r.earlyReadAtRight[j]];
+                }
+                const FloatLanes cross = FloatLanes::fill (0.28f);
+                FloatLanes early = FloatLanes::fill (0.0f);
+                for (int j = 0; j < earlyTapCount; j += 4)
+                {
+                    const FloatLanes g = FloatLanes::load (earlyReflectionGains + j);
+                    const FloatLanes l = FloatLanes::load (tapLeft + j);
+                    const FloatLanes rr = FloatLanes::load (tapRight + j);
+                    addPairsInOrder (early, g * (l + cross * rr), g * (rr + cross * l));
+                }
+                earlyLeft[i] = early.first();
+                earlyRight[i] = early.second();
+            }
+
+            const int dw = diffuserWrite;
+            const int row = 2 * diffuserStageCount * dw;
+            const float* const rows = buffer + row;
+            float* const slots = buffer + diffuserOffset + row;
+            float x[2] = { pL, pR };
+            for (int stageIndex = 0; stageIndex < diffuserStageCount; ++stageIndex)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int stage = c * diffuserStageCount + stageIndex;
+                    const float d = rows[r.diffuserReadAt[stage]];
+                    const float y = d - diffuserGain * x[c];
+                    slots[stage] = slots[2 * diffuserStageCount * diffuserLength + stage] = x[c] + diffuserGain * y;
+                    x[c] = y;
+                }
+            diffuserWrite = dw + 1 == diffuserLength ? 0 : dw + 1;
+            diffusedL[i] = x[0];
+            diffusedR[i] = x[1];
         }
-        lateL = late.first();
-        lateR = late.second();
-    }
 
-    if (hall)
-    {
-        if (reverbModRenormCounter == renormInterval - 1)
+        // The network, in stretches over which no line's write position wraps: there every
+        // position of a line steps by one per sample.
+        for (int stretchStart = 0; stretchStart < count;)
         {
-            reverbModRenormCounter = 0;
+            int stretch = count - stretchStart;
+            for (int k = 0; k < lineCount; ++k)
+                stretch = std::min (stretch, lineEnd[k] - lineWrite[k]);
+
+            for (int i = stretchStart; i < stretchStart + stretch; ++i)
+            {
+                const int step = i - stretchStart;
+                alignas (32) float v[lineCount];
+                if (hall)
+                {
+                    // Modulated reads: rotate each line's phasor, clamp the delay to 1 .. N - 2 (a NaN
+                    // becomes 1). The older of the two samples sits ceil (d) behind, the newer one right
+                    // after it, and the weight of the newer one is ceil (d) - d, exactly the fraction of
+                    // w - d; with d in range both lie side by side in the doubled line.
+                    alignas (32) int first[lineCount];
+                    alignas (32) float frac[lineCount];
+                    const float stepF = static_cast<float> (step);
+                    for (int k = 0; k < lineCount; k += Lanes::width)
+                    {
+                        const Lanes s = Lanes::load (modSin + k);
+                        const Lanes c = Lanes::load (modCos + k);
+                        const Lanes incSin = Lanes::load (modIncSin + k);
+                        const Lanes incCos = Lanes::load (modIncCos + k);
+                        const Lanes s1 = s * incCos + c * incSin;
+                        const Lanes c1 = c * incCos - s * incSin;
+                        s1.store (modSin + k);
+                        c1.store (modCos + k);
+
+                        // min and max in the argument order that sends a NaN to 1. Positions in
+                        // the buffer are below 2^24, so float arithmetic on them is exact.
+                        const Lanes d =
+                            max (Lanes::fill (1.0f), min (s1 * Lanes::fill (modDepth) + Lanes::load (lineDelay + k),
+                                                          Lanes::load (readLimit + k)));
+                        const Lanes whole = d.truncated();
+                        const Lanes older = Lanes::selectLess (whole, d, whole + Lanes::fill (1.0f), whole);
+                        (Lanes::loadInts (lineCopy + k) + Lanes::fill (stepF) - older).storeInts (first + k);
+                        (older - d).store (frac + k);
+                    }
+                    for (int k = 0; k < lineCount; k += 4)
+                    {
+                        const FloatLanes pairs01 = FloatLanes::loadPairs (buffer + first[k], buffer + first[k + 1]);
+                        const FloatLanes pairs23 = FloatLanes::loadPairs (buffer + first[k + 2], buffer + first[k + 3]);
+                        const FloatLanes a = FloatLanes::evenLanes (pairs01, pairs23);
+                        const FloatLanes b = FloatLanes::oddLanes (pairs01, pairs23);
+                        (a + (b - a) * FloatLanes::load (frac + k)).store (v + k);
+                    }
+
+                    if (renormCounter == renormInterval - 1)
+                    {
+                        renormCounter = 0;
+                        for (int k = 0; k < lineCount; ++k)
+                        {
+                            const float s = modSin[k];
+                            const float c = modCos[k];
+                            const float scale = 1.0f / std::sqrt (s * s + c * c);
+                            modSin[k] = s * scale;
+                            modCos[k] = c * scale;
+                        }
+                    }
+                    else
+                    {
+                        ++renormCounter;
+                    }
+                }
+                else
+                {
+                    // Integer reads, then a short allpass with gain 0.5 per line.
+                    const int row = lineCount * shortWrite;
+                    const float* const rows = buffer + row;
+                    alignas (32) float u[lineCount], d[lineCount], w[lineCount];
+                    for (int k = 0; k < lineCount; ++k)
+                    {
+                        u[k] = buffer[lineReadAt[k] + step];
+                        d[k] = rows[r.shortReadAt[k]];
+                    }
+                    for (int k = 0; k < lineCount; k += Lanes::width)
+                    {
+                        const Lanes uk = Lanes::load (u + k);
+                        const Lanes y = Lanes::load (d + k) - Lanes::fill (0.5f) * uk;
+                        (uk + Lanes::fill (0.5f) * y).store (w + k);
+                        y.store (v + k);
+                    }
+                    float* const slots = buffer + shortOffset + row;
+                    for (int k = 0; k < lineCount; ++k)
+                    {
+                        slots[k] = w[k];
+                        slots[lineCount * shortLength + k] = w[k];
+                    }
+                    shortWrite = shortWrite + 1 == shortLength ? 0 : shortWrite + 1;
+                }
+
+                // Three-band decay per line.
+                float* const f = decayed[i];
+                for (int k = 0; k < lineCount; k += Lanes::width)
+                {
+                    const Lanes x = Lanes::load (v + k);
+                    const Lanes lo =
+                        Lanes::load (lowState + k) + (x - Lanes::load (lowState + k)) * Lanes::fill (lowCoef);
+                    const Lanes hi =
+                        Lanes::load (highState + k) + (x - Lanes::load (highState + k)) * Lanes::fill (highCoef);
+                    lo.store (lowState + k);
+                    hi.store (highState + k);
+                    const Lanes mid = Lanes::load (midGain + k);
+                    (mid * x + (Lanes::load (lowGain + k) - mid) * lo + (Lanes::load (highGain + k) - mid) * (x - hi))
+                        .store (f + k);
+                }
+
+                // Unnormalised Walsh-Hadamard mix; the 0.25 on the write makes it orthogonal.
+                FloatLanes mix[4];
+                for (int h = 0; h < 4; ++h)
+                    mix[h] = FloatLanes::load (f + 4 * h);
+                walshHadamard (mix);
+
+                // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
+                const float dL = diffusedL[i];
+                const float dR = diffusedR[i];
+                const float injection[4] = { 0.1767767f * (dL + dR), 0.1767767f * (-dL + dR), 0.1767767f * (dL - dR),
+                                             0.1767767f * (-dL - dR) };
+                alignas (16) float feedback[lineCount];
+                for (int h = 0; h < 4; ++h)
+                    (FloatLanes::fill (0.25f) * mix[h] + FloatLanes::fill (injection[h])).store (feedback + 4 * h);
+                for (int k = 0; k < lineCount; ++k)
+                {
+                    buffer[lineWrite[k] + step] = feedback[k];
+                    buffer[lineCopy[k] + step] = feedback[k];
+                }
+            }
+
             for (int k = 0; k < lineCount; ++k)
             {
-                const float s = reverbModSin[k];
-                const float c = reverbModCos[k];
-                const float scale = 1.0f / std::sqrt (s * s + c * c);
-                reverbModSin[k] = s * scale;
-                reverbModCos[k] = c * scale;
+                const int next = lineWrite[k] + stretch;
+                lineWrite[k] = next == lineEnd[k] ? next - lineLength[k] : next;
+                lineCopy[k] = lineWrite[k] + lineLength[k];
+                lineReadAt[k] = lineCopy[k] - lineRead[k];
+            }
+            stretchStart += stretch;
+        }
+
+        // Late sums in line order, left and right as lanes 0 and 1 of one running sum: the
+        // products of four lines are interleaved into (left, right) pairs and added pair by pair.
+        for (int i = 0; i < count; ++i)
+        {
+            FloatLanes late = FloatLanes::fill (0.0f);
+            for (int k = 0; k < lineCount; k += 4)
+            {
+                const FloatLanes x = FloatLanes::load (decayed[i] + k);
+                addPairsInOrder (late, FloatLanes::load (lateTapLeft + k) * x, FloatLanes::load (lateTapRight + k) * x);
+            }
+            lateLeft[i] = late.first();
+            lateRight[i] = late.second();
+        }
+
+        // Output tone, the early/late mix, the user high-pass then low-pass, the shelf.
+        for (int i = 0; i < count; ++i)
+        {
+            const float lateL = lateLeft[i];
+            const float lateR = lateRight[i];
+            float eL, eR;
+            if (hall)
+            {
+                const float lowL = toneLow.left += (lateL - toneLow.left) * r.reverbToneLowCoef;
+                const float midL = toneMid.left += (lateL - toneMid.left) * r.reverbToneMidCoef;
+                const float lowR = toneLow.right += (lateR - toneLow.right) * r.reverbToneLowCoef;
+                const float midR = toneMid.right += (lateR - toneMid.right) * r.reverbToneMidCoef;
+                eL = shelf[0].process (lateL - 0.32f * (midL - lowL));
+                eR = shelf[1].process (lateR - 0.32f * (midR - lowR));
+            }
+            else
+            {
+                const float hiL = toneHigh.left += (lateL - toneHigh.left) * r.reverbToneHighCoef;
+                const float hiR = toneHigh.right += (lateR - toneHigh.right) * r.reverbToneHighCoef;
+                eL = 0.75f * lateL + 0.25f * hiL;
+                eR = 0.75f * lateR + 0.25f * hiR;
+            }
+
+            const float mL = r.lateLevel * eL + r.earlyLevel * earlyLeft[i];
+            const float mR = r.lateLevel * eR + r.earlyLevel * earlyRight[i];
+
+            hpfState.left += (mL - hpfState.left) * r.reverbHpfCoef;
+            hpfState.right += (mR - hpfState.right) * r.reverbHpfCoef;
+            const float hL = mL - hpfState.left;
+            const float hR = mR - hpfState.right;
+            lpfState.left += (hL - lpfState.left) * r.reverbLpfCoef;
+            lpfState.right += (hR - lpfState.right) * r.reverbLpfCoef;
+
+            if (hall)
+            {
+                outL[start + i] = lpfState.left;
+                outR[start + i] = lpfState.right;
+            }
+            else
+            {
+                outL[start + i] = shelf[0].process (lpfState.left);
+                outR[start + i] = shelf[1].process (lpfState.right);
             }
         }
-        else
-        {
-            ++reverbModRenormCounter;
-        }
     }
 
-    // Unnormalised Walsh-Hadamard mix; the 0.25 on the write makes it orthogonal.
-    FloatLanes mix[4];
-    for (int h = 0; h < 4; ++h)
-        mix[h] = FloatLanes::load (f + 4 * h);
-    walshHadamard (mix);
-
-    // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
-    const float injection[4] = { 0.1767767f * (dL + dR), 0.1767767f * (-dL + dR), 0.1767767f * (dL - dR),
-                                 0.1767767f * (-dL - dR) };
-    alignas (16) float feedback[lineCount];
-    for (int h = 0; h < 4; ++h)
-        (FloatLanes::fill (0.25f) * mix[h] + FloatLanes::fill (injection[h])).store (feedback + 4 * h);
-    for (int i = 0; i < lineCount; ++i)
-        buffer[lineWrite[i]] = buffer[lineCopy[i]] = feedback[i];
-    for (int i = 0; i < lineCount; ++i)
+    r.predelayWrite = predelayWrite;
+    r.diffuserWrite = diffuserWrite;
+    r.shortWrite = shortWrite;
+    r.reverbModRenormCounter = renormCounter;
+    for (int k = 0; k < lineCount; ++k)
     {
-        const int next = lineWrite[i] + 1;
-        const int back = next == lineStart[i] + lineLength[i] ? lineLength[i] : 0;
-        lineWrite[i] = next - back;
-        lineCopy[i] = next - back + lineLength[i];
+        r.lineWrite[k] = lineWrite[k];
+        r.lineCopy[k] = lineCopy[k];
+        r.lineReadAt[k] = lineReadAt[k];
+        r.reverbLowState[k] = lowState[k];
+        r.reverbHighState[k] = highState[k];
+        r.reverbModSin[k] = modSin[k];
+        r.reverbModCos[k] = modCos[k];
     }
-    if (! hall)
-        for (int i = 0; i < lineCount; ++i)
-            lineReadAt[i] = lineCopy[i] - lineRead[i];
+    r.reverbToneLow = toneLow;
+    r.reverbToneMid = toneMid;
+    r.reverbToneHigh = toneHigh;
+    r.reverbHpfState = hpfState;
+    r.reverbLpfState = lpfState;
+    r.reverbShelf[0] = shelf[0];
+    r.reverbShelf[1] = shelf[1];
+}
 
-    // Output tone.
-    float eL, eR;
-    if (hall)
-    {
-        const float lowL = reverbToneLow.left += (lateL - reverbToneLow.left) * reverbToneLowCoef;
-        const float midL = reverbToneMid.left += (lateL - reverbToneMid.left) * reverbToneMidCoef;
-        const float lowR = reverbToneLow.right += (lateR - reverbToneLow.right) * reverbToneLowCoef;
-        const float midR = reverbToneMid.right += (lateR - reverbToneMid.right) * reverbToneMidCoef;
-        eL = reverbShelf[0].process (lateL - 0.32f * (midL - lowL));
-        eR = reverbShelf[1].process (lateR - 0.32f * (midR - lowR));
-    }
-    else
-    {
-        const float hiL = reverbToneHigh.left += (lateL - reverbToneHigh.left) * reverbToneHighCoef;
-        const float hiR = reverbToneHigh.right += (lateR - reverbToneHigh.right) * reverbToneHighCoef;
-        eL = 0.75f * lateL + 0.25f * hiL;
-        eR = 0.75f * lateR + 0.25f * hiR;
-    }
+// The two instances of the sample path.
+void renderPortable (Reverb& r, const float* inL, const float* inR, float* outL, float* outR, int n,
+                     const ParameterSnapshot& params) noexcept
+{
+    renderReverb<FloatLanes> (r, inL, inR, outL, outR, n, params);
+}
 
-    const float mL = lateLevel * eL + earlyLevel * earlyL;
-    const float mR = lateLevel * eR + earlyLevel * earlyR;
+#if MIRELUNE_WIDE_LANES
+MIRELUNE_WIDE_TARGET void renderWide (Reverb& r, const float* inL, const float* inR, float* outL, float* outR, int n,
+                                      const ParameterSnapshot& params) noexcept
+{
+    renderReverb<FloatLanes8> (r, inL, inR, outL, outR, n, params);
+}
+#endif
+} // namespace
 
-    // User high-pass then low-pass.
-    reverbHpfState.left += (mL - reverbHpfState.left) * reverbHpfCoef;
-    reverbHpfState.right += (mR - reverbHpfState.right) * reverbHpfCoef;
-    const float hL = mL - reverbHpfState.left;
-    const float hR = mR - reverbHpfState.right;
-    reverbLpfState.left += (hL - reverbLpfState.left) * reverbLpfCoef;
-    reverbLpfState.right += (hR - reverbLpfState.right) * reverbLpfCoef;
-
-    if (hall)
+void Reverb::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n,
+                           const ParameterSnapshot& params) noexcept
+{
+#if MIRELUNE_WIDE_LANES
+    if (useWideLanes())
     {
-        out[0] = reverbLpfState.left;
-        out[1] = reverbLpfState.right;
+        renderWide (*this, inL, inR, outL, outR, n, params);
+        return;
     }
-    else
-    {
-        out[0] = reverbShelf[0].process (reverbLpfState.left);
-        out[1] = reverbShelf[1].process (reverbLpfState.right);
-    }
+#endif
+    renderPortable (*this, inL, inR, outL, outR, n, params);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FilterStates.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +41,10 @@ public:
     void update (ParameterSnapshot& params, float sampleRate) noexcept;
     // One stereo sample.
     void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
+    // A run of samples, on the wide path where the CPU has it; the input and output may be
+    // the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n,
+                       const ParameterSnapshot& params) noexcept;
 
     // Lines. Every line lives in one buffer and is stored twice over, the second copy right
     // behind the first, so a read at any delay is one load without a wrap (and the two

@@ -1,6 +1,7 @@
 #include "processor/FactoryPrograms.h"
 
 #include "engine/CableMask.h"
+#include "engine/ExactCompare.h"
 #include "engine/ModuleIndex.h"
 #include "processor/LegacyDelayMapping.h"
 #include "processor/MireluneProcessor.h"
@@ -379,8 +380,8 @@ void MireluneProcessor::setCurrentProgram (int index)
 
     writeTailPart (write, index);
 
-    write ("doubleLeftMs", readRawParameter (parameters, "doubleMode") == 0.0f ? 16.0f : 23.0f);
-    write ("doubleRightMs", readRawParameter (parameters, "doubleMode") == 0.0f ? 21.0f : 28.0f);
+    write ("doubleLeftMs", exactlyEqual (readRawParameter (parameters, "doubleMode"), 0.0f) ? 16.0f : 23.0f);
+    write ("doubleRightMs", exactlyEqual (readRawParameter (parameters, "doubleMode"), 0.0f) ? 21.0f : 28.0f);
 
     const auto& ending = programEndings[index];
     if (ending.trimsOutput)

@@ -32,6 +32,7 @@ MireluneProcessor::MireluneProcessor() :
     for (int k = 0; k < 7; ++k)
         edgeRaw[k] = parameters.getRawParameterValue ("edge" + juce::String (k));
     patchRaw = parameters.getRawParameterValue ("patch");
+    cacheSnapshotParameters();
 
     for (int n = 1; n <= 2; ++n)
         for (int s = 0; s < 9; ++s)

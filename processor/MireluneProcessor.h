@@ -2,7 +2,7 @@
 
 #include "engine/CableMask.h"
 #include "engine/EffectEngine.h"
-#include "processor/ParameterSnapshot.h"
+#include "engine/ParameterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -76,13 +76,19 @@ public:
     std::atomic<float>* patchRaw = nullptr;
     int currentProgram = 0;
 
+    static constexpr int snapshotParameterCount = 31;
+    std::atomic<float>* snapshotRaw[snapshotParameterCount] = {};
+    juce::RangedAudioParameter* snapshotParameters[snapshotParameterCount] = {};
+
 private:
     void processBlockBody (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     CableMask deriveCableMask() const noexcept;
     static float finitePeak (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    // Plain value of one of the parameters that the audio path looks up by ID.
-    float plainValue (const char* parameterId) const noexcept;
+    // The parameters that the snapshot reads besides those cached above, found once at
+    // construction so that no block looks an ID up.
+    void cacheSnapshotParameters();
+    float plainValue (int snapshotParameter) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MireluneProcessor)
 };

@@ -16,6 +16,50 @@ const char* const delayIds[2][9] = { { "delay1Flavor", "delay1Mode", "delay1Divi
                                        "delay2Ms", "delay2Feedback", "delay2Feed", "delay2Legacy" } };
 const char* const delayToneIds[2] = { "delay1Tone", "delay2Tone" };
 
+const char* const snapshotIds[MireluneProcessor::snapshotParameterCount] = {
+    "doubleLeftMs", "doubleRightMs", "shortTone",  "longTone",  "shortNote",  "shortModifier", "longNote",
+    "longModifier", "verbMode",      "filterMode", "driveMode", "doubleMode", "slap",          "shortFeedback",
+    "longFeedback", "feed",          "decay",      "predelay",  "hpf",        "lpf",           "frequency",
+    "shape",        "drive",         "spread",     "input",     "output",     "mix",           "duck",
+    "recovery",     "returnMode",    "bypass",
+};
+
+// The other parameters that the snapshot reads, in the order of snapshotIds.
+enum SnapshotParameter
+{
+    doubleLeftMsId,
+    doubleRightMsId,
+    shortToneId,
+    longToneId,
+    shortNoteId,
+    shortModifierId,
+    longNoteId,
+    longModifierId,
+    verbModeId,
+    filterModeId,
+    driveModeId,
+    doubleModeId,
+    slapId,
+    shortFeedbackId,
+    longFeedbackId,
+    feedId,
+    decayId,
+    predelayId,
+    hpfId,
+    lpfId,
+    frequencyId,
+    shapeId,
+    driveId,
+    spreadId,
+    inputId,
+    outputId,
+    mixId,
+    duckId,
+    recoveryId,
+    returnModeId,
+    bypassId,
+};
+
 enum DelaySuffix
 {
     modeSuffix = 1,
@@ -38,21 +82,32 @@ int truncated (float value) noexcept { return static_cast<int> (value); }
 
 // A host can store any normalised value, NaN included; such a value reads as the parameter's
 // default so that it never reaches the engine.
-float finiteOrDefault (const juce::AudioProcessorValueTreeState& tree, const char* id, float value) noexcept
+float finiteOrDefault (const juce::RangedAudioParameter* parameter, float value) noexcept
 {
     if (std::isfinite (value))
         return value;
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
+}
 
-    if (auto* parameter = tree.getParameter (id))
-        return parameter->convertFrom0to1 (parameter->getDefaultValue());
-    return 0.0f;
+float finiteOrDefault (const juce::AudioProcessorValueTreeState& tree, const char* id, float value) noexcept
+{
+    return std::isfinite (value) ? value : finiteOrDefault (tree.getParameter (id), value);
 }
 } // namespace
 
-float MireluneProcessor::plainValue (const char* parameterId) const noexcept
+void MireluneProcessor::cacheSnapshotParameters()
 {
-    if (auto* raw = parameters.getRawParameterValue (parameterId))
-        return finiteOrDefault (parameters, parameterId, raw->load());
+    for (int k = 0; k < snapshotParameterCount; ++k)
+    {
+        snapshotRaw[k] = parameters.getRawParameterValue (snapshotIds[k]);
+        snapshotParameters[k] = parameters.getParameter (snapshotIds[k]);
+    }
+}
+
+float MireluneProcessor::plainValue (int parameter) const noexcept
+{
+    if (auto* raw = snapshotRaw[parameter])
+        return finiteOrDefault (snapshotParameters[parameter], raw->load());
     return 0.0f;
 }
 
@@ -72,8 +127,8 @@ ParameterSnapshot& MireluneProcessor::readParameterSnapshot (ParameterSnapshot& 
     }
 
     s.doublerTimesValid = true;
-    s.doubleLeftMs = plainValue ("doubleLeftMs");
-    s.doubleRightMs = plainValue ("doubleRightMs");
+    s.doubleLeftMs = plainValue (doubleLeftMsId);
+    s.doubleRightMs = plainValue (doubleRightMsId);
 
     s.filterModern = filterModern.load (std::memory_order_relaxed);
     s.filterHpHz = cached (filterRaw[0], filterIds[0]);
@@ -83,35 +138,35 @@ ParameterSnapshot& MireluneProcessor::readParameterSnapshot (ParameterSnapshot& 
     s.filterHpSlope = truncated (cached (filterRaw[4], filterIds[4]));
     s.filterLpSlope = truncated (cached (filterRaw[5], filterIds[5]));
 
-    s.shortTone = truncated (plainValue ("shortTone"));
-    s.longTone = truncated (plainValue ("longTone"));
-    s.shortNote = truncated (plainValue ("shortNote"));
-    s.shortModifier = truncated (plainValue ("shortModifier"));
-    s.longNote = truncated (plainValue ("longNote"));
-    s.longModifier = truncated (plainValue ("longModifier"));
-    s.verbMode = truncated (plainValue ("verbMode"));
-    s.filterMode = truncated (plainValue ("filterMode"));
-    s.driveMode = truncated (plainValue ("driveMode"));
-    s.doubleMode = truncated (plainValue ("doubleMode"));
-    s.slapMs = plainValue ("slap");
-    s.shortFeedback = plainValue ("shortFeedback") * 0.01f;
-    s.longFeedback = plainValue ("longFeedback") * 0.01f;
-    s.longFeed = plainValue ("feed") * 0.01f;
-    s.decaySeconds = plainValue ("decay");
-    s.predelayMs = plainValue ("predelay");
-    s.reverbHpfHz = plainValue ("hpf");
-    s.reverbLpfHz = plainValue ("lpf");
-    s.legacyFilterHz = plainValue ("frequency");
-    s.legacyFilterShape = plainValue ("shape") * 0.01f;
-    s.drive = plainValue ("drive") * 0.01f;
-    s.spread = plainValue ("spread") * 0.01f;
-    s.inputDb = plainValue ("input");
-    s.outputDb = plainValue ("output");
-    s.mix = plainValue ("mix") * 0.01f;
-    s.duck = plainValue ("duck") * 0.01f;
-    s.duckRecoveryMs = plainValue ("recovery");
-    s.returnMode = plainValue ("returnMode") > 0.5f;
-    s.bypass = plainValue ("bypass") > 0.5f;
+    s.shortTone = truncated (plainValue (shortToneId));
+    s.longTone = truncated (plainValue (longToneId));
+    s.shortNote = truncated (plainValue (shortNoteId));
+    s.shortModifier = truncated (plainValue (shortModifierId));
+    s.longNote = truncated (plainValue (longNoteId));
+    s.longModifier = truncated (plainValue (longModifierId));
+    s.verbMode = truncated (plainValue (verbModeId));
+    s.filterMode = truncated (plainValue (filterModeId));
+    s.driveMode = truncated (plainValue (driveModeId));
+    s.doubleMode = truncated (plainValue (doubleModeId));
+    s.slapMs = plainValue (slapId);
+    s.shortFeedback = plainValue (shortFeedbackId) * 0.01f;
+    s.longFeedback = plainValue (longFeedbackId) * 0.01f;
+    s.longFeed = plainValue (feedId) * 0.01f;
+    s.decaySeconds = plainValue (decayId);
+    s.predelayMs = plainValue (predelayId);
+    s.reverbHpfHz = plainValue (hpfId);
+    s.reverbLpfHz = plainValue (lpfId);
+    s.legacyFilterHz = plainValue (frequencyId);
+    s.legacyFilterShape = plainValue (shapeId) * 0.01f;
+    s.drive = plainValue (driveId) * 0.01f;
+    s.spread = plainValue (spreadId) * 0.01f;
+    s.inputDb = plainValue (inputId);
+    s.outputDb = plainValue (outputId);
+    s.mix = plainValue (mixId) * 0.01f;
+    s.duck = plainValue (duckId) * 0.01f;
+    s.duckRecoveryMs = plainValue (recoveryId);
+    s.returnMode = plainValue (returnModeId) > 0.5f;
+    s.bypass = plainValue (bypassId) > 0.5f;
 
     const bool modern[2] = { delay1Modern.load (std::memory_order_relaxed),
                              delay2Modern.load (std::memory_order_relaxed) };
@@ -136,9 +191,9 @@ ParameterSnapshot& MireluneProcessor::readParameterSnapshot (ParameterSnapshot& 
         // The older short-delay (Delay 1) and long-delay (Delay 2) parameters.
         const bool shortDelay = d == 0;
         delay.voicing = shortDelay ? s.shortTone : s.longTone;
-        delay.mode = shortDelay ? (plainValue ("shortNote") > 0.0f ? 1 : 0) : 1;
+        delay.mode = shortDelay ? (plainValue (shortNoteId) > 0.0f ? 1 : 0) : 1;
         delay.division =
-            shortDelay ? truncated (plainValue ("shortNote") + 1.0f) : truncated (plainValue ("longNote") + 3.0f);
+            shortDelay ? truncated (plainValue (shortNoteId) + 1.0f) : truncated (plainValue (longNoteId) + 3.0f);
         delay.feel = shortDelay ? s.shortModifier : s.longModifier;
         delay.spatial = delay.voicing == 3 ? 1 : 0;
         delay.timeMs = s.slapMs;

@@ -1,5 +1,6 @@
 #include "processor/MireluneProcessor.h"
 
+#include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/LegacyDelayMapping.h"
 
@@ -201,10 +202,10 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
     // Blocks from before the doubler times had the voice times fixed by the doubling character.
     if (! hasChild (loaded, "doubleLeftMs"))
         setStateParamValue (loaded, "doubleLeftMs",
-                            getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 16.0f : 23.0f);
+                            exactlyEqual (getStateParamValue (parameters, loaded, "doubleMode"), 0.0f) ? 16.0f : 23.0f);
     if (! hasChild (loaded, "doubleRightMs"))
         setStateParamValue (loaded, "doubleRightMs",
-                            getStateParamValue (parameters, loaded, "doubleMode") == 0.0f ? 21.0f : 28.0f);
+                            exactlyEqual (getStateParamValue (parameters, loaded, "doubleMode"), 0.0f) ? 21.0f : 28.0f);
 
     // Blocks from before the modern filter keep running the legacy one.
     const bool hadModernFilter = hasChild (loaded, "filterHP");

@@ -53,6 +53,33 @@ inline void setPlain (MireluneProcessor& processor, const juce::String& id, floa
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// "All six serial" with every module on and the costliest setting of each: Hall 8 s, both
+// delays at voicing 3, the 48 dB/oct filter with resonance, Crunch 100 %, Chorus.
+inline void configureHeaviest (MireluneProcessor& processor)
+{
+    setPlain (processor, "patch", 4);
+    for (int i = 0; i < 6; ++i)
+        setPlain (processor, "on" + juce::String (i), 1);
+    setPlain (processor, "verbMode", 1);
+    setPlain (processor, "decay", 8);
+    processor.delay1Modern = false;
+    processor.delay2Modern = false;
+    setPlain (processor, "shortTone", 3);
+    setPlain (processor, "longTone", 3);
+    setPlain (processor, "shortFeedback", 45);
+    setPlain (processor, "longFeedback", 75);
+    setPlain (processor, "filterHPSlope", 2);
+    setPlain (processor, "filterLPSlope", 2);
+    setPlain (processor, "filterHP", 200);
+    setPlain (processor, "filterLP", 8000);
+    setPlain (processor, "filterHPRes", 60);
+    setPlain (processor, "filterLPRes", 60);
+    setPlain (processor, "driveMode", 1);
+    setPlain (processor, "drive", 100);
+    setPlain (processor, "doubleMode", 2);
+    processor.filterModern = true;
+}
+
 inline ProcessorSnapshot takeSnapshot (MireluneProcessor& processor)
 {
     ProcessorSnapshot s;

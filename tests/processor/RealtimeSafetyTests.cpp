@@ -1,3 +1,4 @@
+#include "engine/LaneDispatch.h"
 #include "helpers/AllocationCounter.h"
 #include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
@@ -28,7 +29,9 @@ TEST (RealtimeSafety, ReadingTheSnapshotAllocatesNothing)
     EXPECT_EQ (count.allocations(), 0u);
 }
 
-TEST (RealtimeSafety, ProcessingEveryRoutingAllocatesNothing)
+namespace
+{
+void processEveryRoutingWithoutAllocating()
 {
     MireluneProcessor processor;
     for (int i = 0; i < 6; ++i)
@@ -63,4 +66,14 @@ TEST (RealtimeSafety, ProcessingEveryRoutingAllocatesNothing)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+}
+} // namespace
+
+TEST (RealtimeSafety, ProcessingEveryRoutingAllocatesNothing) { processEveryRoutingWithoutAllocating(); }
+
+TEST (RealtimeSafety, ThePortablePathAllocatesNothing)
+{
+    setLaneWidth (LaneWidth::portable);
+    processEveryRoutingWithoutAllocating();
+    setLaneWidth (LaneWidth::automatic);
 }

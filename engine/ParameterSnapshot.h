@@ -1,6 +1,6 @@
 #pragma once
 
-// The parameter values that the effect engine uses, read once per block.
+// The parameter values that the effect engine uses, read once per block by the processor.
 // Plain data: the engine copies it by value and may overwrite fields of its copy.
 
 struct DelaySettings
