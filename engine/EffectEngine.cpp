@@ -31,17 +31,33 @@ inline void fill (float* out, float value, int n) noexcept
 // The sample loops of the frame over the chunk buffers, kept apart with restrict pointers so
 // that each one vectorises.
 
-// in += source, active |= the source's activity.
-void addSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
-                const uint32_t* __restrict sourceActive, float* __restrict inL, float* __restrict inR,
-                uint32_t* __restrict active) noexcept
+// in += source.
+void addValues (int n, const float* __restrict sourceL, const float* __restrict sourceR, float* __restrict inL,
+                float* __restrict inR) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         inL[i] += sourceL[i];
         inR[i] += sourceR[i];
-        active[i] |= sourceActive[i];
     }
+}
+
+// active |= the source's activity.
+void addActivity (int n, const uint32_t* __restrict sourceActive, uint32_t* __restrict active) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        active[i] |= sourceActive[i];
+}
+
+bool allFinite (int n, const float* __restrict left, const float* __restrict right) noexcept
+{
+    uint32_t overflow = 0;
+    for (int i = 0; i < n; ++i)
+        overflow |= std::abs (left[i]) <= std::numeric_limits<float>::max()
+                            && std::abs (right[i]) <= std::numeric_limits<float>::max()
+                        ? 0u
+                        : 1u;
+    return overflow == 0;
 }
 
 // wet += source where the source is active.
@@ -60,12 +76,13 @@ void addActiveSource (int n, const float* __restrict sourceL, const float* __res
 
 // An inline module's output: its processed and its dry signal balanced by the amount.
 void mixInline (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict inL,
-                const float* __restrict inR, const float* __restrict yL, const float* __restrict yR,
-                float* __restrict outL, float* __restrict outR, uint32_t* __restrict active) noexcept
+                const float* __restrict inR, const uint32_t* __restrict inActive, const float* __restrict yL,
+                const float* __restrict yR, float* __restrict outL, float* __restrict outR,
+                uint32_t* __restrict active) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        active[i] |= amount[i] > 1e-6f ? 1u : 0u;
+        active[i] = inActive[i] | (amount[i] > 1e-6f ? 1u : 0u);
         outL[i] = level[i] * (amount[i] * yL[i] + (1.0f - amount[i]) * inL[i]);
         outR[i] = level[i] * (amount[i] * yR[i] + (1.0f - amount[i]) * inR[i]);
     }
@@ -75,16 +92,16 @@ void mixInline (int n, const float* __restrict level, const float* __restrict am
 // scale of 1 changes nothing) and whether that input reloads the tail.
 void splitSend (int n, const float* __restrict level, const float* __restrict amount, const float* __restrict insert,
                 const float* __restrict on, const float* __restrict g, float feedScale, const float* __restrict inL,
-                const float* __restrict inR, float* __restrict outL, float* __restrict outR,
-                uint32_t* __restrict active, float* __restrict uL, float* __restrict uR, uint32_t* __restrict loud,
-                float* __restrict wetGain) noexcept
+                const float* __restrict inR, const uint32_t* __restrict inActive, float* __restrict outL,
+                float* __restrict outR, uint32_t* __restrict active, float* __restrict uL, float* __restrict uR,
+                uint32_t* __restrict loud, float* __restrict wetGain) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         const float dryGain = (1.0f - on[i] * amount[i]) * insert[i] * (1.0f + (level[i] - 1.0f) * on[i]);
         outL[i] = dryGain * inL[i];
         outR[i] = dryGain * inR[i];
-        active[i] |= insert[i] > 1e-6f ? 1u : 0u;
+        active[i] = inActive[i] | (insert[i] > 1e-6f ? 1u : 0u);
 
         const float gain = g[i] * feedScale;
         uL[i] = inL[i] * gain;
@@ -351,7 +368,7 @@ void EffectEngine::runModule (int m, const float* inL, const float* inR, float* 
     }
 }
 
-void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets& t) noexcept
+void EffectEngine::runSendModule (int m, const uint32_t* inActive, int begin, int end, const BlockTargets& t) noexcept
 {
     ChunkNodes& c = nodes;
     const float a10 = t.a10;
@@ -400,8 +417,8 @@ void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets&
     }
     const float feedScale = m == delay1Module || m == delay2Module ? t.feedGain[m] : 1.0f;
     splitSend (end - begin, level + begin, amount + begin, c.insert + begin, c.on + begin, g, feedScale,
-               c.in[0] + begin, c.in[1] + begin, outL + begin, outR + begin, active + begin, uL + begin, uR + begin,
-               c.loud + begin, c.wetGain + begin);
+               c.in[0] + begin, c.in[1] + begin, inActive + begin, outL + begin, outR + begin, active + begin,
+               uL + begin, uR + begin, c.loud + begin, c.wetGain + begin);
 
     // The tail: input above the threshold reloads it, each sample that runs uses one up.
     // Mostly the input is either loud throughout the chunk or quiet throughout.
@@ -467,21 +484,37 @@ void EffectEngine::runSendModule (int m, int begin, int end, const BlockTargets&
     }
 }
 
+bool EffectEngine::sendModuleIdle (int m, const BlockTargets& t) const noexcept
+{
+    // Then its dry gain is exactly 0 and its input gain 0, so it runs no sample and its node
+    // holds zeros wherever its input is finite; only its activity, that of its sources, is left.
+    return ! t.moduleOn[m] && ! t.insertOn[m] && sameBits (insertSmoothed[m], 0.0f) && sameBits (onSmoothed[m], 0.0f)
+           && tailCountdown[m] <= 0 && std::isfinite (amountSmoothed[m]) && std::isfinite (t.amountTarget[m]);
+}
+
+bool EffectEngine::nodeFinite (int node, int begin, int end) noexcept
+{
+    NodeView& v = nodes.view[node];
+    if (v.finite < 0)
+        v.finite = v.silent || allFinite (end - begin, v.left + begin, v.right + begin) ? 1 : 0;
+    return v.finite != 0;
+}
+
 void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexcept
 {
     ChunkNodes& c = nodes;
     const ChunkGlides& g = glides;
+    const int n = end - begin;
 
     for (int i = begin; i < end; ++i)
     {
         const float inputScale = (1.0f - g.bypass[i]) * g.inputGain[i];
         c.out[inputNode][0][i] = inputScale * g.x[0][i];
         c.out[inputNode][1][i] = inputScale * g.x[1][i];
-        c.active[inputNode][i] = 0u;
     }
-    c.produced[inputNode] = true;
+    c.view[inputNode] = { c.out[inputNode][0], c.out[inputNode][1], nullptr, false, true, -1 };
     for (int m = 0; m < moduleCount; ++m)
-        c.produced[m] = false;
+        c.view[m] = { nullptr, nullptr, nullptr, true, true, 1 };
 
     for (int step = 0; step < moduleCount; ++step)
     {
@@ -489,41 +522,111 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         if (! routing.moduleConnected[m])
             continue;
 
-        // The sum of the sources in source order; a silent source adds nothing.
-        for (int i = begin; i < end; ++i)
-        {
-            c.in[0][i] = 0.0f;
-            c.in[1][i] = 0.0f;
-            c.active[m][i] = 0u;
-        }
+        // The sources that carry values and those that carry activity; a silent source adds
+        // nothing to the sum (which starts from +0, so no zero of either sign changes it).
+        int valued[7], activeSources[7];
+        int valuedCount = 0, activeCount = 0;
         for (int s = 0; s < routing.sourceCount[m]; ++s)
         {
             const int source = routing.sources[m][s];
-            if (! c.produced[source])
-                continue;
-            addSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
-                       c.in[0] + begin, c.in[1] + begin, c.active[m] + begin);
+            if (! c.view[source].silent)
+                valued[valuedCount++] = source;
+            if (! c.view[source].inert)
+                activeSources[activeCount++] = source;
         }
-        c.produced[m] = true;
+
+        // The sum of the sources in source order.
+        bool summed = false;
+        const auto sumInto = [&] (float* left, float* right)
+        {
+            for (int i = begin; i < end; ++i)
+                left[i] = right[i] = 0.0f;
+            for (int k = 0; k < valuedCount; ++k)
+                addValues (n, c.view[valued[k]].left + begin, c.view[valued[k]].right + begin, left + begin,
+                           right + begin);
+        };
+        const auto sumInput = [&]
+        {
+            sumInto (c.in[0], c.in[1]);
+            summed = true;
+        };
+        // A node whose values are those of its input (or zeros) and whose activity is its
+        // sources': one source is seen through, several are summed into the node's buffers.
+        const auto passActivity = [&] (NodeView& view)
+        {
+            view.inert = activeCount == 0;
+            if (activeCount == 1)
+            {
+                view.active = c.view[activeSources[0]].active;
+            }
+            else if (activeCount > 1)
+            {
+                uint32_t* const active = c.active[m];
+                for (int i = begin; i < end; ++i)
+                    active[i] = 0u;
+                for (int k = 0; k < activeCount; ++k)
+                    addActivity (n, c.view[activeSources[k]].active + begin, active + begin);
+                view.active = active;
+            }
+        };
+
+        NodeView& view = c.view[m];
+        const bool send = isSendModule (m);
+        if (! send && ! t.moduleOn[m])
+        {
+            // An inline module that is off passes its input on.
+            if (valuedCount == 1)
+            {
+                view = c.view[valued[0]];
+            }
+            else if (valuedCount > 1)
+            {
+                sumInto (c.out[m][0], c.out[m][1]);
+                view = { c.out[m][0], c.out[m][1], nullptr, false, true, -1 };
+            }
+            passActivity (view);
+            continue;
+        }
+
+        if (send && sendModuleIdle (m, t))
+        {
+            bool finiteInput = true;
+            if (valuedCount == 1)
+            {
+                finiteInput = nodeFinite (valued[0], begin, end);
+            }
+            else if (valuedCount > 1)
+            {
+                sumInput();
+                finiteInput = allFinite (n, c.in[0] + begin, c.in[1] + begin);
+            }
+            if (finiteInput)
+            {
+                if (m == doublingModule)
+                    doubler.markIdle();
+                passActivity (view);
+                continue;
+            }
+        }
+
+        if (! summed)
+            sumInput();
+        for (int i = begin; i < end; ++i)
+            c.inActive[i] = 0u;
+        for (int k = 0; k < activeCount; ++k)
+            addActivity (n, c.view[activeSources[k]].active + begin, c.inActive + begin);
 
         float* const outL = c.out[m][0];
         float* const outR = c.out[m][1];
-        if (isSendModule (m))
+        view = { outL, outR, c.active[m], false, false, -1 };
+        if (send)
         {
-            runSendModule (m, begin, end, t);
-        }
-        else if (! t.moduleOn[m])
-        {
-            for (int i = begin; i < end; ++i)
-            {
-                outL[i] = c.in[0][i];
-                outR[i] = c.in[1][i];
-            }
+            runSendModule (m, c.inActive, begin, end, t);
         }
         else
         {
             runModule (m, c.in[0], c.in[1], c.y[0], c.y[1], begin, end);
-            mixInline (end - begin, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin,
+            mixInline (n, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin, c.inActive + begin,
                        c.y[0] + begin, c.y[1] + begin, outL + begin, outR + begin, c.active[m] + begin);
         }
     }
@@ -532,11 +635,11 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         c.wet[0][i] = c.wet[1][i] = 0.0f;
     for (int s = 0; s < routing.outputSourceCount; ++s)
     {
-        const int source = routing.outputSources[s];
-        if (! c.produced[source])
+        const NodeView& source = c.view[routing.outputSources[s]];
+        if (source.silent || source.inert)
             continue;
-        addActiveSource (end - begin, c.out[source][0] + begin, c.out[source][1] + begin, c.active[source] + begin,
-                         c.wet[0] + begin, c.wet[1] + begin);
+        addActiveSource (n, source.left + begin, source.right + begin, source.active + begin, c.wet[0] + begin,
+                         c.wet[1] + begin);
     }
 }
 

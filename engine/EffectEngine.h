@@ -101,13 +101,26 @@ private:
         alignas (32) float lfo[2][chunkLength]; // sine, cosine
     };
 
+    // What the consumers of a node see over the samples being rendered: its values and its
+    // activity, either in its own buffers or in those of the node whose signal it passes on.
+    struct NodeView
+    {
+        const float* left;
+        const float* right;
+        const uint32_t* active; // 1 where the node counts toward the output
+        bool silent;            // every value is a zero, so the node adds nothing to a sum
+        bool inert;             // never active: it adds nothing to the output
+        int finite;             // 1 every value is finite, 0 not, -1 not looked at yet
+    };
+
     // One stereo buffer per routing node and the scratch of the module that runs.
     struct ChunkNodes
     {
         alignas (32) float out[7][2][chunkLength];
-        alignas (32) uint32_t active[7][chunkLength]; // 1 where the node counts toward the output
-        bool produced[7];                             // false: the node is silent and inactive throughout
+        alignas (32) uint32_t active[7][chunkLength];
+        NodeView view[7];
         alignas (32) float in[2][chunkLength];
+        alignas (32) uint32_t inActive[chunkLength];
         alignas (32) float wet[2][chunkLength];
         alignas (32) float y[2][chunkLength];
         alignas (32) float wetGain[chunkLength];
@@ -126,7 +139,11 @@ private:
     // Runs every connected module in processing order over samples [begin, end) of the chunk
     // and sums the output's sources into nodes.wet.
     void renderNodes (int begin, int end, const BlockTargets& t) noexcept;
-    void runSendModule (int m, int begin, int end, const BlockTargets& t) noexcept;
+    void runSendModule (int m, const uint32_t* inActive, int begin, int end, const BlockTargets& t) noexcept;
+    // Whether a send module that is off, no insert, settled and out of tail may be left out:
+    // its node is then all zeros, which no sum notices.
+    bool sendModuleIdle (int m, const BlockTargets& t) const noexcept;
+    bool nodeFinite (int node, int begin, int end) noexcept;
     void runModule (int m, const float* inL, const float* inR, float* outL, float* outR, int begin, int end) noexcept;
 
     ChunkGlides glides;
