@@ -22,6 +22,8 @@ struct FloatLanes
     static constexpr int width = 4;
 
     static FloatLanes load (const float* p) noexcept { return { _mm_load_ps (p) }; }
+    static FloatLanes loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+    void storeUnaligned (float* p) const noexcept { _mm_storeu_ps (p, v); }
     static FloatLanes loadInts (const int* p) noexcept
     {
         return { _mm_cvtepi32_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))) };
@@ -46,6 +48,7 @@ struct FloatLanes
 
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend FloatLanes operator- (FloatLanes a) noexcept { return { _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)) }; }
     friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     friend FloatLanes sqrt (FloatLanes a) noexcept { return { _mm_sqrt_ps (a.v) }; }
@@ -80,6 +83,8 @@ struct FloatLanes
     static constexpr int width = 4;
 
     static FloatLanes load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static FloatLanes loadUnaligned (const float* p) noexcept { return load (p); }
+    void storeUnaligned (float* p) const noexcept { store (p); }
     static FloatLanes loadInts (const int* p) noexcept
     {
         FloatLanes r;
@@ -143,6 +148,10 @@ struct FloatLanes
     {
         return apply (a, b, [] (float x, float y) { return x * y; });
     }
+    friend FloatLanes operator- (FloatLanes a) noexcept
+    {
+        return apply (a, a, [] (float x, float) { return -x; });
+    }
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept
     {
         return apply (a, b, [] (float x, float y) { return x / y; });
@@ -171,6 +180,39 @@ struct FloatLanes
     static FloatLanes evenLanes (FloatLanes a, FloatLanes b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
     static FloatLanes oddLanes (FloatLanes a, FloatLanes b) noexcept { return { { a.v[1], a.v[3], b.v[1], b.v[3] } }; }
 #endif
+
+    // Rows of four floats, srcStride apart, become columns, dstStride apart.
+    static void transpose (const float* src, int srcStride, float* dst, int dstStride) noexcept
+    {
+        const FloatLanes r0 = loadUnaligned (src), r1 = loadUnaligned (src + srcStride);
+        const FloatLanes r2 = loadUnaligned (src + 2 * srcStride), r3 = loadUnaligned (src + 3 * srcStride);
+        const FloatLanes t0 = interleaveLow (r0, r1), t1 = interleaveHigh (r0, r1);
+        const FloatLanes t2 = interleaveLow (r2, r3), t3 = interleaveHigh (r2, r3);
+        lowHalves (t0, t2).storeUnaligned (dst);
+        highHalves (t0, t2).storeUnaligned (dst + dstStride);
+        lowHalves (t1, t3).storeUnaligned (dst + 2 * dstStride);
+        highHalves (t1, t3).storeUnaligned (dst + 3 * dstStride);
+    }
+};
+
+// One float with the interface of the lane types, for the samples of a run past its last
+// whole group of lanes.
+struct OneLane
+{
+    float v;
+    static constexpr int width = 1;
+
+    static OneLane load (const float* p) noexcept { return { *p }; }
+    static OneLane loadUnaligned (const float* p) noexcept { return { *p }; }
+    void store (float* p) const noexcept { *p = v; }
+    void storeUnaligned (float* p) const noexcept { *p = v; }
+    static OneLane fill (float x) noexcept { return { x }; }
+    static void transpose (const float* src, int, float* dst, int) noexcept { *dst = *src; }
+
+    friend OneLane operator+ (OneLane a, OneLane b) noexcept { return { a.v + b.v }; }
+    friend OneLane operator- (OneLane a, OneLane b) noexcept { return { a.v - b.v }; }
+    friend OneLane operator* (OneLane a, OneLane b) noexcept { return { a.v * b.v }; }
+    friend OneLane operator- (OneLane a) noexcept { return { -a.v }; }
 };
 
 // Two double lanes, loaded from and stored to 16-byte aligned arrays of two.
@@ -228,6 +270,13 @@ struct FloatLanes8
     static constexpr int width = 8;
 
     static FloatLanes8 load (const float* p) noexcept { return { *reinterpret_cast<const Floats*> (p) }; }
+    static FloatLanes8 loadUnaligned (const float* p) noexcept
+    {
+        Floats x;
+        __builtin_memcpy (&x, p, sizeof (x));
+        return { x };
+    }
+    void storeUnaligned (float* p) const noexcept { __builtin_memcpy (p, &v, sizeof (v)); }
     static FloatLanes8 loadInts (const int* p) noexcept
     {
         Ints i;
@@ -249,11 +298,46 @@ struct FloatLanes8
     friend FloatLanes8 operator+ (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v + b.v }; }
     friend FloatLanes8 operator- (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v - b.v }; }
     friend FloatLanes8 operator* (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v * b.v }; }
+    friend FloatLanes8 operator- (FloatLanes8 a) noexcept { return { -a.v }; }
     friend FloatLanes8 min (FloatLanes8 a, FloatLanes8 b) noexcept { return { b.v < a.v ? b.v : a.v }; }
     friend FloatLanes8 max (FloatLanes8 a, FloatLanes8 b) noexcept { return { a.v < b.v ? b.v : a.v }; }
     static FloatLanes8 selectLess (FloatLanes8 a, FloatLanes8 b, FloatLanes8 x, FloatLanes8 y) noexcept
     {
         return { a.v < b.v ? x.v : y.v };
+    }
+
+    // Rows of eight floats, srcStride apart, become columns, dstStride apart: pairs interleaved,
+    // then pairs of pairs, then halves (one instruction each on AVX).
+    static void transpose (const float* src, int srcStride, float* dst, int dstStride) noexcept
+    {
+#if defined(__clang__)
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                dst[j * dstStride + i] = src[i * srcStride + j];
+#else
+        Floats r[8], t[8], u[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = loadUnaligned (src + i * srcStride).v;
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = __builtin_shuffle (r[i], r[i + 1], Ints { 0, 8, 1, 9, 4, 12, 5, 13 });
+            t[i + 1] = __builtin_shuffle (r[i], r[i + 1], Ints { 2, 10, 3, 11, 6, 14, 7, 15 });
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = __builtin_shuffle (t[i], t[i + 2], Ints { 0, 1, 8, 9, 4, 5, 12, 13 });
+            u[i + 1] = __builtin_shuffle (t[i], t[i + 2], Ints { 2, 3, 10, 11, 6, 7, 14, 15 });
+            u[i + 2] = __builtin_shuffle (t[i + 1], t[i + 3], Ints { 0, 1, 8, 9, 4, 5, 12, 13 });
+            u[i + 3] = __builtin_shuffle (t[i + 1], t[i + 3], Ints { 2, 3, 10, 11, 6, 7, 14, 15 });
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            FloatLanes8 { __builtin_shuffle (u[i], u[i + 4], Ints { 0, 1, 2, 3, 8, 9, 10, 11 }) }.storeUnaligned (
+                dst + i * dstStride);
+            FloatLanes8 { __builtin_shuffle (u[i], u[i + 4], Ints { 4, 5, 6, 7, 12, 13, 14, 15 }) }.storeUnaligned (
+                dst + (i + 4) * dstStride);
+        }
+#endif
     }
 };
 #endif

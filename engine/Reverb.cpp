@@ -70,53 +70,6 @@ int clampToLine (int delaySamples, const ReverbLine& line) noexcept
     return std::max (1, std::min (delaySamples, line.size() - 1));
 }
 
-// Butterflies a +- b of the 16-point Walsh-Hadamard transform on four lane groups holding
-// lines 0-3, 4-7, 8-11, 12-15: spans 1 and 2 pair lanes inside a group (even and odd lanes
-// of two groups, then halves), spans 4 and 8 pair whole groups.
-inline void walshHadamard (FloatLanes (&g)[4]) noexcept
-{
-    for (int h = 0; h < 4; h += 2)
-    {
-        const FloatLanes a = FloatLanes::evenLanes (g[h], g[h + 1]);
-        const FloatLanes b = FloatLanes::oddLanes (g[h], g[h + 1]);
-        const FloatLanes sum = a + b;
-        const FloatLanes difference = a - b;
-        g[h] = FloatLanes::interleaveLow (sum, difference);
-        g[h + 1] = FloatLanes::interleaveHigh (sum, difference);
-    }
-    for (int h = 0; h < 4; h += 2)
-    {
-        const FloatLanes a = FloatLanes::lowHalves (g[h], g[h + 1]);
-        const FloatLanes b = FloatLanes::highHalves (g[h], g[h + 1]);
-        const FloatLanes sum = a + b;
-        const FloatLanes difference = a - b;
-        g[h] = FloatLanes::lowHalves (sum, difference);
-        g[h + 1] = FloatLanes::highHalves (sum, difference);
-    }
-    const auto butterfly = [&g] (int h, int span)
-    {
-        const FloatLanes a = g[h];
-        const FloatLanes b = g[h + span];
-        g[h] = a + b;
-        g[h + span] = a - b;
-    };
-    butterfly (0, 1);
-    butterfly (2, 1);
-    butterfly (0, 2);
-    butterfly (1, 2);
-}
-
-// Adds four left/right terms to lanes 0 and 1 of a running sum one term at a time, so that each
-// channel's sum keeps its serial order.
-inline void addPairsInOrder (FloatLanes& sum, const FloatLanes& left, const FloatLanes& right) noexcept
-{
-    const FloatLanes low = FloatLanes::interleaveLow (left, right);
-    const FloatLanes high = FloatLanes::interleaveHigh (left, right);
-    sum = sum + low;
-    sum = sum + low.upperPair();
-    sum = sum + high;
-    sum = sum + high.upperPair();
-}
 } // namespace
 
 void Reverb::prepare (float sampleRate)
@@ -126,29 +79,21 @@ void Reverb::prepare (float sampleRate)
     const int shortLength = 4 + static_cast<int> (sampleRate * 0.015f);
     const int diffuserLength = 4 + static_cast<int> (sampleRate * 0.06f);
 
+    // One line after the other, each twice its length.
     int next = 0;
-    // The lines of a group are interleaved: sample t of the group's line k sits at
-    // offset + count * t + k, so the writes of one sample are adjacent.
-    for (int k = 0; k < lineCount; ++k)
+    const auto place = [&next] (ReverbLine& line, int length)
     {
-        reverbShortLines[k].offset = next + k;
-        reverbShortLines[k].length = shortLength;
-    }
-    next += 2 * lineCount * shortLength;
-    for (int c = 0; c < 2; ++c)
-    {
-        reverbPredelay[c].offset = next + c;
-        reverbPredelay[c].length = predelayLength;
-    }
-    next += 2 * 2 * predelayLength;
-    for (int c = 0; c < 2; ++c)
-        for (int s = 0; s < diffuserStageCount; ++s)
-        {
-            reverbDiffusers[c].stages[s].offset = next + c * diffuserStageCount + s;
-            reverbDiffusers[c].stages[s].length = diffuserLength;
-        }
-    next += 2 * 2 * diffuserStageCount * diffuserLength;
-    // The network lines, each with its own length and write index, one after the other.
+        line.offset = next;
+        line.length = length;
+        next += 2 * length;
+    };
+    for (auto& line : reverbShortLines)
+        place (line, shortLength);
+    for (auto& line : reverbPredelay)
+        place (line, predelayLength);
+    for (auto& chain : reverbDiffusers)
+        for (auto& line : chain.stages)
+            place (line, diffuserLength);
     for (int i = 0; i < lineCount; ++i)
     {
         reverbLines[i].offset = next;
@@ -299,26 +244,49 @@ void Reverb::clampReads() noexcept
     }
 
     // A doubled line of length n holds sample k at k and k + n, so the sample d behind
-    // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1; in a
-    // group of count interleaved lines, those are steps of count. The early taps read after
-    // the write, one step further on.
-    const auto behind = [] (const ReverbLine& line, int clampedDelay, int count)
-    { return line.offset + count * (line.length - clampedDelay); };
-    predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0], 2);
-    predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1], 2);
+    // write index w sits at w + n - d for every w in 0 .. n - 1 and d in 1 .. n - 1. The
+    // early taps read after the write, one sample further on.
+    const auto behind = [] (const ReverbLine& line, int clampedDelay)
+    { return line.offset + line.length - clampedDelay; };
+    predelayReadAt[0] = behind (reverbPredelay[0], predelayRead[0]);
+    predelayReadAt[1] = behind (reverbPredelay[1], predelayRead[1]);
+    int longestTap = 1;
     for (int j = 0; j < earlyTapCount; ++j)
     {
-        earlyReadAtLeft[j] = behind (reverbPredelay[0], earlyReadLeft[j], 2) + 2;
-        earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j], 2) + 2;
+        earlyReadAtLeft[j] = behind (reverbPredelay[0], earlyReadLeft[j]) + 1;
+        earlyReadAtRight[j] = behind (reverbPredelay[1], earlyReadRight[j]) + 1;
+        longestTap = std::max ({ longestTap, earlyReadLeft[j], earlyReadRight[j] });
     }
     for (int s = 0; s < 2 * diffuserStageCount; ++s)
-        diffuserReadAt[s] = behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount],
-                                    diffuserRead[s], 2 * diffuserStageCount);
+        diffuserReadAt[s] =
+            behind (reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount], diffuserRead[s]);
     for (int i = 0; i < lineCount; ++i)
     {
-        shortReadAt[i] = behind (reverbShortLines[i], shortRead[i], lineCount);
+        shortReadAt[i] = behind (reverbShortLines[i], shortRead[i]);
         lineReadAt[i] = lineCopy[i] - lineRead[i];
     }
+
+    // A group of g samples with its writes first reads right when no read's slot is written
+    // later in the group: the predelay read d behind sits n - d samples ahead, a tap t after
+    // the write n - t + 1. Reading first, a read d behind needs d >= g (the sample it wants is
+    // written before the group) and n - d >= g (its slot is not overwritten inside it).
+    const int predelayLength = reverbPredelay[0].length;
+    predelayGroupLimit =
+        std::min (predelayLength - std::max (predelayRead[0], predelayRead[1]), predelayLength + 1 - longestTap);
+    for (int s = 0; s < 2 * diffuserStageCount; ++s)
+        diffuserGroupLimit[s] = std::min (diffuserRead[s], reverbDiffusers[0].stages[0].length - diffuserRead[s]);
+    for (int i = 0; i < lineCount; ++i)
+        shortGroupLimit[i] = std::min (shortRead[i], reverbShortLines[i].length - shortRead[i]);
+
+    // The network reads a run of samples before it writes any: every read must lie behind the
+    // run's first sample. The Hall's reads swing by up to the modulation depth around their
+    // delays, and the newer sample of an interpolated read is one closer.
+    float closest = static_cast<float> (reverbLines[0].length);
+    for (int i = 0; i < lineCount; ++i)
+        closest = environment == hallEnvironment ? std::min (
+                      closest, std::min (reverbLineDelaySamples[i] - 1.01f * reverbModDepth, lineReadLimit[i]) - 2.0f)
+                                                 : std::min (closest, static_cast<float> (lineRead[i]));
+    networkRunLimit = closest >= 1.0f ? static_cast<int> (closest) : 1;
 }
 
 void Reverb::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
@@ -332,34 +300,209 @@ namespace
 // ordered sums of one sample no longer wait on one another.
 constexpr int reverbChunk = 32;
 
+#if defined(__GNUC__)
+#define MIRELUNE_REVERB_INLINE __attribute__ ((always_inline)) inline
+#else
+#define MIRELUNE_REVERB_INLINE inline
+#endif
+
+// The stages below work on samples [t, end) of a chunk, V::width of them at a time as far as
+// whole groups go, and return where they stopped; the caller finishes with OneLane. Lanes
+// across time do per sample exactly what the sample loop does, in the same order per line.
+
+// Predelay and early reflections. Lines hold chunk sample t at line[t] (the write index
+// already taken off), so a group writes its inputs first, then reads: the predelay before
+// the write (skipped below 0.021 ms), the taps after it, with their cross-feed summed in tap
+// order per channel.
+struct PredelayReads
+{
+    int predelay[2];                    // line index less write index: left, right
+    int tapLeft[Reverb::earlyTapCount]; // likewise, after the write
+    int tapRight[Reverb::earlyTapCount];
+};
+
+template <typename V>
+MIRELUNE_REVERB_INLINE int predelayGroups (int t, int end, const PredelayReads& reads, const float* inL,
+                                           const float* inR, float* buffer, int baseL, int baseR, int length,
+                                           bool skipPredelay, float* pL, float* pR, float* earlyL,
+                                           float* earlyR) noexcept
+{
+    for (; t + V::width <= end; t += V::width)
+    {
+        float* const lineL = buffer + (baseL + t);
+        float* const lineR = buffer + (baseR + t);
+        const V xL = V::loadUnaligned (inL + t);
+        const V xR = V::loadUnaligned (inR + t);
+        xL.storeUnaligned (lineL);
+        xL.storeUnaligned (lineL + length);
+        xR.storeUnaligned (lineR);
+        xR.storeUnaligned (lineR + length);
+        if (skipPredelay)
+        {
+            xL.storeUnaligned (pL + t);
+            xR.storeUnaligned (pR + t);
+        }
+        else
+        {
+            V::loadUnaligned (lineL + reads.predelay[0]).storeUnaligned (pL + t);
+            V::loadUnaligned (lineR + reads.predelay[1]).storeUnaligned (pR + t);
+        }
+
+        V sumL = V::fill (0.0f), sumR = V::fill (0.0f);
+        const V cross = V::fill (0.28f);
+        for (int j = 0; j < Reverb::earlyTapCount; ++j)
+        {
+            const V a = V::loadUnaligned (lineL + reads.tapLeft[j]);
+            const V b = V::loadUnaligned (lineR + reads.tapRight[j]);
+            const V g = V::fill (earlyReflectionGains[j]);
+            sumL = sumL + g * (a + cross * b);
+            sumR = sumR + g * (b + cross * a);
+        }
+        sumL.storeUnaligned (earlyL + t);
+        sumR.storeUnaligned (earlyR + t);
+    }
+    return t;
+}
+
+// One allpass stage over a run: d read before the write, y = d - g x, x + g y written; the
+// line holds chunk sample t at buffer[base + t], its read back samples on; x becomes y.
+template <typename V>
+MIRELUNE_REVERB_INLINE int allpassGroups (int t, int end, float* buffer, int base, int length, int back, float gain,
+                                          float* x) noexcept
+{
+    const V g = V::fill (gain);
+    for (; t + V::width <= end; t += V::width)
+    {
+        float* const line = buffer + (base + t);
+        const V in = V::loadUnaligned (x + t);
+        const V y = V::loadUnaligned (line + back) - g * in;
+        const V w = in + g * y;
+        w.storeUnaligned (line);
+        w.storeUnaligned (line + length);
+        y.storeUnaligned (x + t);
+    }
+    return t;
+}
+
+// Room and Plate: the integer reads of one line over a run, then its short allpass with gain
+// 0.5; v gets the allpass output.
+template <typename V>
+MIRELUNE_REVERB_INLINE int shortAllpassGroups (int t, int end, float* buffer, int readBase, int base, int length,
+                                               int back, float* v) noexcept
+{
+    const V half = V::fill (0.5f);
+    for (; t + V::width <= end; t += V::width)
+    {
+        float* const line = buffer + (base + t);
+        const V u = V::loadUnaligned (buffer + (readBase + t));
+        const V y = V::loadUnaligned (line + back) - half * u;
+        const V w = u + half * y;
+        w.storeUnaligned (line);
+        w.storeUnaligned (line + length);
+        y.storeUnaligned (v + t);
+    }
+    return t;
+}
+
+// The decayed lines of a run, one row per line: the late sums in line order, the unnormalised
+// Walsh-Hadamard mix, and the feedback plus the diffused input (signs by bits 2 and 3 of the
+// line index) written to both copies of every line; write[k] holds chunk sample t at write[k][t].
+template <typename V>
+MIRELUNE_REVERB_INLINE int mixGroups (int t, int end, const float (*f)[reverbChunk], const float* dL, const float* dR,
+                                      float* buffer, const int* writeBase, const int* length, float* lateL,
+                                      float* lateR) noexcept
+{
+    constexpr int lineCount = Reverb::lineCount;
+    for (; t + V::width <= end; t += V::width)
+    {
+        V x[lineCount];
+        for (int k = 0; k < lineCount; ++k)
+            x[k] = V::loadUnaligned (f[k] + t);
+
+        V sumL = V::fill (0.0f), sumR = V::fill (0.0f);
+        for (int k = 0; k < lineCount; ++k)
+        {
+            sumL = sumL + V::fill (lateTapLeft[k]) * x[k];
+            sumR = sumR + V::fill (lateTapRight[k]) * x[k];
+        }
+        sumL.storeUnaligned (lateL + t);
+        sumR.storeUnaligned (lateR + t);
+
+        for (int span = 1; span < lineCount; span *= 2)
+            for (int i = 0; i < lineCount; i += 2 * span)
+                for (int k = i; k < i + span; ++k)
+                {
+                    const V a = x[k];
+                    const V b = x[k + span];
+                    x[k] = a + b;
+                    x[k + span] = a - b;
+                }
+
+        const V left = V::loadUnaligned (dL + t);
+        const V right = V::loadUnaligned (dR + t);
+        const V scale = V::fill (0.1767767f);
+        const V injection[4] = { scale * (left + right), scale * (-left + right), scale * (left - right),
+                                 scale * (-left - right) };
+        const V quarter = V::fill (0.25f);
+        for (int k = 0; k < lineCount; ++k)
+        {
+            const V y = quarter * x[k] + injection[k / 4];
+            float* const line = buffer + (writeBase[k] + t);
+            y.storeUnaligned (line);
+            y.storeUnaligned (line + length[k]);
+        }
+    }
+    return t;
+}
+
+// Rows of a [lines][samples] block become rows of a [samples][lines] block over samples
+// [t, end), or back; Lanes::width lines and samples at a time, single samples past that.
+template <typename Lanes, int SrcStride, int DstStride>
+MIRELUNE_REVERB_INLINE void transposeRun (const float* src, float* dst, int t, int end, bool linesFirst) noexcept
+{
+    constexpr int lineCount = Reverb::lineCount;
+    constexpr int w = Lanes::width;
+    // linesFirst: src[k * SrcStride + t] to dst[t * DstStride + k]; else the other way round.
+    for (; t + w <= end; t += w)
+        for (int k = 0; k < lineCount; k += w)
+        {
+            if (linesFirst)
+                Lanes::transpose (src + k * SrcStride + t, SrcStride, dst + t * DstStride + k, DstStride);
+            else
+                Lanes::transpose (src + t * SrcStride + k, SrcStride, dst + k * DstStride + t, DstStride);
+        }
+    for (; t < end; ++t)
+        for (int k = 0; k < lineCount; ++k)
+        {
+            if (linesFirst)
+                dst[t * DstStride + k] = src[k * SrcStride + t];
+            else
+                dst[k * DstStride + t] = src[t * SrcStride + k];
+        }
+}
+
 // One run of samples. Each stage runs over the whole chunk before the next: the early
 // reflections and the diffusers read and write only their own lines, the network only its own,
 // so the order of the operations on every line and state is the one of the sample loop.
-// Inlined into a portable and a wide (AVX2) instance; the state that the sample loops carry
-// lives in locals so that the compiler need not reload it around every store into the lines.
-// Lanes is FloatLanes or, on the wide path, FloatLanes8: the width of the per-line operations.
+// Within a stage, successive samples of a line are taken a group of lanes at a time wherever
+// no read of the group depends on a write of it. Inlined into a portable and a wide (AVX2)
+// instance; the state that the sample loops carry lives in locals.
+// Lanes is FloatLanes or, on the wide path, FloatLanes8.
 template <typename Lanes>
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void
-renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float* outR, int n,
-              const ParameterSnapshot& params) noexcept
+MIRELUNE_REVERB_INLINE void renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float* outR,
+                                          int n, const ParameterSnapshot& params) noexcept
 {
     constexpr int lineCount = Reverb::lineCount;
-    constexpr int earlyTapCount = Reverb::earlyTapCount;
     constexpr int diffuserStageCount = Reverb::diffuserStageCount;
+    constexpr int width = Lanes::width;
 
     const bool hall = r.environment == hallEnvironment;
     const bool skipPredelay = params.predelayMs < 0.021f;
     float* const buffer = r.samples.data();
 
     const int predelayLength = r.reverbPredelay[0].length;
-    const int predelayOffset = r.reverbPredelay[0].offset;
     const int diffuserLength = r.reverbDiffusers[0].stages[0].length;
-    const int diffuserOffset = r.reverbDiffusers[0].stages[0].offset;
     const int shortLength = r.reverbShortLines[0].length;
-    const int shortOffset = r.reverbShortLines[0].offset;
     const float diffuserGain = r.reverbDiffuserGain;
     const float lowCoef = r.reverbLowCrossoverCoef;
     const float highCoef = r.reverbHighCrossoverCoef;
@@ -368,6 +511,29 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
     int diffuserWrite = r.diffuserWrite;
     int shortWrite = r.shortWrite;
     int renormCounter = r.reverbModRenormCounter;
+
+    // Reads as distances from the slot of the sample being written.
+    PredelayReads reads;
+    for (int c = 0; c < 2; ++c)
+        reads.predelay[c] = r.predelayReadAt[c] - r.reverbPredelay[c].offset;
+    for (int j = 0; j < Reverb::earlyTapCount; ++j)
+    {
+        reads.tapLeft[j] = r.earlyReadAtLeft[j] - r.reverbPredelay[0].offset;
+        reads.tapRight[j] = r.earlyReadAtRight[j] - r.reverbPredelay[1].offset;
+    }
+    int diffuserBack[2 * diffuserStageCount], diffuserOffset[2 * diffuserStageCount];
+    for (int s = 0; s < 2 * diffuserStageCount; ++s)
+    {
+        diffuserOffset[s] = r.reverbDiffusers[s / diffuserStageCount].stages[s % diffuserStageCount].offset;
+        diffuserBack[s] = r.diffuserReadAt[s] - diffuserOffset[s];
+    }
+    int shortBack[lineCount], shortOffset[lineCount];
+    for (int k = 0; k < lineCount; ++k)
+    {
+        shortOffset[k] = r.reverbShortLines[k].offset;
+        shortBack[k] = r.shortReadAt[k] - shortOffset[k];
+    }
+    const int runLimit = r.networkRunLimit;
 
     alignas (32) int lineWrite[lineCount], lineCopy[lineCount], lineReadAt[lineCount];
     alignas (32) int lineRead[lineCount], lineEnd[lineCount], lineLength[lineCount];
@@ -401,94 +567,70 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
     FloatPair hpfState = r.reverbHpfState, lpfState = r.reverbLpfState;
     FloatBiquad shelf[2] = { r.reverbShelf[0], r.reverbShelf[1] };
 
-    alignas (32) float diffusedL[reverbChunk], diffusedR[reverbChunk];
-    alignas (32) float earlyLeft[reverbChunk], earlyRight[reverbChunk];
-    alignas (32) float lateLeft[reverbChunk], lateRight[reverbChunk];
-    alignas (32) float decayed[reverbChunk][lineCount];
+    alignas (32) float diffused[2][reverbChunk]; // the predelayed input, then the diffusers' output
+    alignas (32) float early[2][reverbChunk];
+    alignas (32) float late[2][reverbChunk];
+    alignas (32) float byLine[lineCount][reverbChunk];   // one row per line
+    alignas (32) float bySample[reverbChunk][lineCount]; // one row per sample
 
     for (int start = 0; start < n; start += reverbChunk)
     {
         const int count = std::min (reverbChunk, n - start);
+        const float* const chunkL = inL + start;
+        const float* const chunkR = inR + start;
 
-        // Predelay (read before the write; below 0.021 ms the line is skipped altogether), the
-        // early reflections read after the write with a little cross-feed, and the input
-        // diffusion, left and right side by side.
-        for (int i = 0; i < count; ++i)
+        // Predelay and early reflections, in runs over which the write index does not wrap.
+        for (int t = 0; t < count;)
         {
-            const float inLeft = inL[start + i];
-            const float inRight = inR[start + i];
-            const int pw = predelayWrite;
-            const float* const predelayRows = buffer + 2 * pw;
-            float pL = predelayRows[r.predelayReadAt[0]];
-            float pR = predelayRows[r.predelayReadAt[1]];
-            {
-                float* const slots = buffer + predelayOffset + 2 * pw;
-                slots[0] = slots[2 * predelayLength] = inLeft;
-                slots[1] = slots[2 * predelayLength + 1] = inRight;
-            }
-            predelayWrite = pw + 1 == predelayLength ? 0 : pw + 1;
-            if (skipPredelay)
-            {
-                pL = inLeft;
-                pR = inRight;
-            }
-
-            // The terms of four taps side by side, then the sums in tap order with left and
-            // right as lanes 0 and 1.
-            {
-                alignas (16) float tapLeft[earlyTapCount];
-                alignas (16) float tapRight[earlyTapCount];
-                for (int j = 0; j < earlyTapCount; ++j)
-                {
-                    tapLeft[j] = predelayRows[r.earlyReadAtLeft[j]];
-                    tapRight[j] = predelayRows[r.earlyReadAtRight[j]];
-                }
-                const FloatLanes cross = FloatLanes::fill (0.28f);
-                FloatLanes early = FloatLanes::fill (0.0f);
-                for (int j = 0; j < earlyTapCount; j += 4)
-                {
-                    const FloatLanes g = FloatLanes::load (earlyReflectionGains + j);
-                    const FloatLanes l = FloatLanes::load (tapLeft + j);
-                    const FloatLanes rr = FloatLanes::load (tapRight + j);
-                    addPairsInOrder (early, g * (l + cross * rr), g * (rr + cross * l));
-                }
-                earlyLeft[i] = early.first();
-                earlyRight[i] = early.second();
-            }
-
-            const int dw = diffuserWrite;
-            const int row = 2 * diffuserStageCount * dw;
-            const float* const rows = buffer + row;
-            float* const slots = buffer + diffuserOffset + row;
-            float x[2] = { pL, pR };
-            for (int stageIndex = 0; stageIndex < diffuserStageCount; ++stageIndex)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const int stage = c * diffuserStageCount + stageIndex;
-                    const float d = rows[r.diffuserReadAt[stage]];
-                    const float y = d - diffuserGain * x[c];
-                    slots[stage] = slots[2 * diffuserStageCount * diffuserLength + stage] = x[c] + diffuserGain * y;
-                    x[c] = y;
-                }
-            diffuserWrite = dw + 1 == diffuserLength ? 0 : dw + 1;
-            diffusedL[i] = x[0];
-            diffusedR[i] = x[1];
+            const int end = t + std::min (count - t, predelayLength - predelayWrite);
+            const int baseL = r.reverbPredelay[0].offset + predelayWrite - t;
+            const int baseR = r.reverbPredelay[1].offset + predelayWrite - t;
+            int u = t;
+            if (r.predelayGroupLimit >= width)
+                u = predelayGroups<Lanes> (u, end, reads, chunkL, chunkR, buffer, baseL, baseR, predelayLength,
+                                           skipPredelay, diffused[0], diffused[1], early[0], early[1]);
+            predelayGroups<OneLane> (u, end, reads, chunkL, chunkR, buffer, baseL, baseR, predelayLength, skipPredelay,
+                                     diffused[0], diffused[1], early[0], early[1]);
+            predelayWrite += end - t;
+            if (predelayWrite == predelayLength)
+                predelayWrite = 0;
+            t = end;
         }
 
-        // The network, in stretches over which no line's write position wraps: there every
-        // position of a line steps by one per sample.
-        for (int stretchStart = 0; stretchStart < count;)
+        // Input diffusion, stage after stage, left chain then right.
+        for (int s = 0; s < 2 * diffuserStageCount; ++s)
         {
-            int stretch = count - stretchStart;
-            for (int k = 0; k < lineCount; ++k)
-                stretch = std::min (stretch, lineEnd[k] - lineWrite[k]);
-
-            for (int i = stretchStart; i < stretchStart + stretch; ++i)
+            float* const x = diffused[s / diffuserStageCount];
+            int write = diffuserWrite;
+            for (int t = 0; t < count;)
             {
-                const int step = i - stretchStart;
-                alignas (32) float v[lineCount];
-                if (hall)
+                const int end = t + std::min (count - t, diffuserLength - write);
+                const int base = diffuserOffset[s] + write - t;
+                int u = t;
+                if (r.diffuserGroupLimit[s] >= width)
+                    u = allpassGroups<Lanes> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x);
+                allpassGroups<OneLane> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x);
+                write += end - t;
+                if (write == diffuserLength)
+                    write = 0;
+                t = end;
+            }
+        }
+        diffuserWrite = (diffuserWrite + count) % diffuserLength;
+
+        // The network, in runs over which no line's write position wraps (so every position of
+        // a line steps by one per sample) and whose reads all lie before the run.
+        for (int runStart = 0; runStart < count;)
+        {
+            int runEnd = runStart + std::min (count - runStart, runLimit);
+            for (int k = 0; k < lineCount; ++k)
+                runEnd = std::min (runEnd, runStart + lineEnd[k] - lineWrite[k]);
+
+            if (hall)
+            {
+                for (int i = runStart; i < runEnd; ++i)
                 {
+                    const int step = i - runStart;
                     // Modulated reads: rotate each line's phasor, clamp the delay to 1 .. N - 2 (a NaN
                     // becomes 1). The older of the two samples sits ceil (d) behind, the newer one right
                     // after it, and the weight of the newer one is ceil (d) - d, exactly the fraction of
@@ -496,7 +638,7 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                     alignas (32) int first[lineCount];
                     alignas (32) float frac[lineCount];
                     const float stepF = static_cast<float> (step);
-                    for (int k = 0; k < lineCount; k += Lanes::width)
+                    for (int k = 0; k < lineCount; k += width)
                     {
                         const Lanes s = Lanes::load (modSin + k);
                         const Lanes c = Lanes::load (modCos + k);
@@ -517,6 +659,7 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                         (Lanes::loadInts (lineCopy + k) + Lanes::fill (stepF) - older).storeInts (first + k);
                         (older - d).store (frac + k);
                     }
+                    float* const v = bySample[i];
                     for (int k = 0; k < lineCount; k += 4)
                     {
                         const FloatLanes pairs01 = FloatLanes::loadPairs (buffer + first[k], buffer + first[k + 1]);
@@ -543,38 +686,43 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                         ++renormCounter;
                     }
                 }
-                else
+            }
+            else
+            {
+                // Integer reads, then a short allpass with gain 0.5 per line, line by line; the
+                // short lines' shared write index may wrap inside the run.
+                int write = shortWrite;
+                for (int k = 0; k < lineCount; ++k)
                 {
-                    // Integer reads, then a short allpass with gain 0.5 per line.
-                    const int row = lineCount * shortWrite;
-                    const float* const rows = buffer + row;
-                    alignas (32) float u[lineCount], d[lineCount], w[lineCount];
-                    for (int k = 0; k < lineCount; ++k)
+                    write = shortWrite;
+                    for (int t = runStart; t < runEnd;)
                     {
-                        u[k] = buffer[lineReadAt[k] + step];
-                        d[k] = rows[r.shortReadAt[k]];
+                        const int end = t + std::min (runEnd - t, shortLength - write);
+                        const int readBase = lineReadAt[k] - runStart;
+                        const int base = shortOffset[k] + write - t;
+                        int u = t;
+                        if (r.shortGroupLimit[k] >= width)
+                            u = shortAllpassGroups<Lanes> (u, end, buffer, readBase, base, shortLength, shortBack[k],
+                                                           byLine[k]);
+                        shortAllpassGroups<OneLane> (u, end, buffer, readBase, base, shortLength, shortBack[k],
+                                                     byLine[k]);
+                        write += end - t;
+                        if (write == shortLength)
+                            write = 0;
+                        t = end;
                     }
-                    for (int k = 0; k < lineCount; k += Lanes::width)
-                    {
-                        const Lanes uk = Lanes::load (u + k);
-                        const Lanes y = Lanes::load (d + k) - Lanes::fill (0.5f) * uk;
-                        (uk + Lanes::fill (0.5f) * y).store (w + k);
-                        y.store (v + k);
-                    }
-                    float* const slots = buffer + shortOffset + row;
-                    for (int k = 0; k < lineCount; ++k)
-                    {
-                        slots[k] = w[k];
-                        slots[lineCount * shortLength + k] = w[k];
-                    }
-                    shortWrite = shortWrite + 1 == shortLength ? 0 : shortWrite + 1;
                 }
+                shortWrite = write;
+                transposeRun<Lanes, reverbChunk, lineCount> (&byLine[0][0], &bySample[0][0], runStart, runEnd, true);
+            }
 
-                // Three-band decay per line.
-                float* const f = decayed[i];
-                for (int k = 0; k < lineCount; k += Lanes::width)
+            // Three-band decay per line, sample after sample.
+            for (int i = runStart; i < runEnd; ++i)
+            {
+                float* const f = bySample[i];
+                for (int k = 0; k < lineCount; k += width)
                 {
-                    const Lanes x = Lanes::load (v + k);
+                    const Lanes x = Lanes::load (f + k);
                     const Lanes lo =
                         Lanes::load (lowState + k) + (x - Lanes::load (lowState + k)) * Lanes::fill (lowCoef);
                     const Lanes hi =
@@ -585,28 +733,19 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                     (mid * x + (Lanes::load (lowGain + k) - mid) * lo + (Lanes::load (highGain + k) - mid) * (x - hi))
                         .store (f + k);
                 }
-
-                // Unnormalised Walsh-Hadamard mix; the 0.25 on the write makes it orthogonal.
-                FloatLanes mix[4];
-                for (int h = 0; h < 4; ++h)
-                    mix[h] = FloatLanes::load (f + 4 * h);
-                walshHadamard (mix);
-
-                // Feedback plus the diffused input, with signs by bits 2 and 3 of the line index.
-                const float dL = diffusedL[i];
-                const float dR = diffusedR[i];
-                const float injection[4] = { 0.1767767f * (dL + dR), 0.1767767f * (-dL + dR), 0.1767767f * (dL - dR),
-                                             0.1767767f * (-dL - dR) };
-                alignas (16) float feedback[lineCount];
-                for (int h = 0; h < 4; ++h)
-                    (FloatLanes::fill (0.25f) * mix[h] + FloatLanes::fill (injection[h])).store (feedback + 4 * h);
-                for (int k = 0; k < lineCount; ++k)
-                {
-                    buffer[lineWrite[k] + step] = feedback[k];
-                    buffer[lineCopy[k] + step] = feedback[k];
-                }
             }
+            transposeRun<Lanes, lineCount, reverbChunk> (&bySample[0][0], &byLine[0][0], runStart, runEnd, false);
 
+            // Late sums, mix, feedback and input.
+            int writeBase[lineCount];
+            for (int k = 0; k < lineCount; ++k)
+                writeBase[k] = lineWrite[k] - runStart;
+            int u = mixGroups<Lanes> (runStart, runEnd, byLine, diffused[0], diffused[1], buffer, writeBase, lineLength,
+                                      late[0], late[1]);
+            mixGroups<OneLane> (u, runEnd, byLine, diffused[0], diffused[1], buffer, writeBase, lineLength, late[0],
+                                late[1]);
+
+            const int stretch = runEnd - runStart;
             for (int k = 0; k < lineCount; ++k)
             {
                 const int next = lineWrite[k] + stretch;
@@ -614,28 +753,14 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                 lineCopy[k] = lineWrite[k] + lineLength[k];
                 lineReadAt[k] = lineCopy[k] - lineRead[k];
             }
-            stretchStart += stretch;
-        }
-
-        // Late sums in line order, left and right as lanes 0 and 1 of one running sum: the
-        // products of four lines are interleaved into (left, right) pairs and added pair by pair.
-        for (int i = 0; i < count; ++i)
-        {
-            FloatLanes late = FloatLanes::fill (0.0f);
-            for (int k = 0; k < lineCount; k += 4)
-            {
-                const FloatLanes x = FloatLanes::load (decayed[i] + k);
-                addPairsInOrder (late, FloatLanes::load (lateTapLeft + k) * x, FloatLanes::load (lateTapRight + k) * x);
-            }
-            lateLeft[i] = late.first();
-            lateRight[i] = late.second();
+            runStart = runEnd;
         }
 
         // Output tone, the early/late mix, the user high-pass then low-pass, the shelf.
         for (int i = 0; i < count; ++i)
         {
-            const float lateL = lateLeft[i];
-            const float lateR = lateRight[i];
+            const float lateL = late[0][i];
+            const float lateR = late[1][i];
             float eL, eR;
             if (hall)
             {
@@ -654,8 +779,8 @@ renderReverb (Reverb& r, const float* inL, const float* inR, float* outL, float*
                 eR = 0.75f * lateR + 0.25f * hiR;
             }
 
-            const float mL = r.lateLevel * eL + r.earlyLevel * earlyLeft[i];
-            const float mR = r.lateLevel * eR + r.earlyLevel * earlyRight[i];
+            const float mL = r.lateLevel * eL + r.earlyLevel * early[0][i];
+            const float mR = r.lateLevel * eR + r.earlyLevel * early[1][i];
 
             hpfState.left += (mL - hpfState.left) * r.reverbHpfCoef;
             hpfState.right += (mR - hpfState.right) * r.reverbHpfCoef;

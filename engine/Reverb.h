@@ -48,10 +48,10 @@ public:
 
     // Lines. Every line lives in one buffer and is stored twice over, the second copy right
     // behind the first, so a read at any delay is one load without a wrap (and the two
-    // samples of an interpolated read sit side by side). The lines of a group that share a
-    // length and are written together (the two predelay lines, the eight diffuser lines,
-    // the sixteen short lines) share a write index and are interleaved sample by sample,
-    // so that the writes of one sample are adjacent.
+    // samples of an interpolated read sit side by side), and successive samples of a line
+    // are adjacent, so that a run of them is read and written a group of lanes at a time.
+    // The lines of a group that share a length and are written together (the two predelay
+    // lines, the eight diffuser lines, the sixteen short lines) share a write index.
     std::vector<float> samples;
     ReverbLine reverbPredelay[2];           // left, right; the early taps read them too
     DiffuserChain reverbDiffusers[2];       // left chain, right chain
@@ -122,6 +122,13 @@ public:
     int earlyReadAtRight[earlyTapCount] = {};
     int diffuserReadAt[2 * diffuserStageCount] = {};
     int shortReadAt[lineCount] = {};
+
+    // How many successive samples of a line may be worked on at once: as many as no read among
+    // them needs a sample written among them, nor a slot that one of them overwrites.
+    int predelayGroupLimit = 1;                          // the writes of a group go first
+    int diffuserGroupLimit[2 * diffuserStageCount] = {}; // reads first
+    int shortGroupLimit[lineCount] = {};                 // reads first
+    int networkRunLimit = 1;                             // samples whose network reads all come before their writes
 
     int environment = 2;    // 0 Room, 1 Hall, 2 Plate, as of the last update
     int64_t tailLength = 0; // samples the reverb runs on after its input stops
