@@ -1,5 +1,7 @@
 #include "DelayModule.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -159,12 +161,22 @@ void DelayModule::updateTimes (const ParameterSnapshot& params, float bpm, float
         const bool stereo = valid ? spatial == 0 : ! pingPong;
         const float period = stereo ? t + stereoOffset : t;
 
-        tailLength[m] = tailFor (repeatsFor (fb), period, t, pingPong, sampleRate);
+        if (! repeatsKnown[m] || ! sameBits (repeatsFeedback[m], fb))
+        {
+            repeatsKnown[m] = true;
+            repeatsFeedback[m] = fb;
+            repeats[m] = repeatsFor (fb);
+        }
+        tailLength[m] = tailFor (repeats[m], period, t, pingPong, sampleRate);
     }
 }
 
 void DelayModule::updateFeedbackFilters (float sampleRate)
 {
+    if (feedbackFiltersKnown && sameBits (feedbackFiltersRate, sampleRate))
+        return;
+    feedbackFiltersKnown = true;
+    feedbackFiltersRate = sampleRate;
     delayFeedbackLpCoef = onePoleCoefficient (5200.0f, sampleRate);
     delayFeedbackHpCoef = onePoleCoefficient (150.0f, sampleRate);
 }

@@ -59,6 +59,13 @@ public:
     float delayFeedbackLpCoef = 0.0f; // one-pole at 5200 Hz
     float delayFeedbackHpCoef = 0.0f; // one-pole at 150 Hz
 
+    // What the block-rate steps last computed from, so that unchanged inputs cost nothing.
+    bool feedbackFiltersKnown = false;
+    float feedbackFiltersRate = 0.0f;
+    bool repeatsKnown[2] = { false, false };
+    float repeatsFeedback[2] = { 0.0f, 0.0f };
+    float repeats[2] = { 1.0f, 1.0f }; // echoes until the tail has fallen by 120 dB
+
     // All four lines have one size, and the two lines of a delay are written together, so they
     // share one write position: the sample path keeps the size at hand and advances both at once.
     int lineSamples = 0;

@@ -1,5 +1,7 @@
 #include "Doubler.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 
 namespace
@@ -25,6 +27,11 @@ void Doubler::reset()
 void Doubler::update (const ParameterSnapshot& params, float sampleRate)
 {
     const float rateHz = params.doubleMode == 2 ? 0.65f : 0.17f;
+    if (lfoKnown && sameBits (lfoRateHz, rateHz) && sameBits (lfoSampleRate, sampleRate))
+        return;
+    lfoKnown = true;
+    lfoRateHz = rateHz;
+    lfoSampleRate = sampleRate;
     const float step = rateHz * twoPi / sampleRate;
     lfoIncrement[0] = std::sin (step);
     lfoIncrement[1] = std::cos (step);

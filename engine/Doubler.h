@@ -76,6 +76,10 @@ public:
     int lfoRenormCounter = 0;                      // samples since the last renormalisation
     bool doublerTimesPrimed = false;               // false: next sample jumps to the parameters
     float doublerMsSmoothed[2] = { 16.0f, 21.0f }; // base times, ms
+    // What the LFO step and the tail were last made for.
+    bool lfoKnown = false;
+    float lfoRateHz = 0.0f;
+    float lfoSampleRate = 0.0f;
 };
 
 inline void Doubler::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,

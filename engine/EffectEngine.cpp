@@ -208,8 +208,14 @@ void EffectEngine::update (const ParameterSnapshot* snapshot, float tempo)
     doubler.update (params, sampleRate);
     tailLength[doublingModule] = doubler.tailLength;
 
-    duckAttackCoef = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
-    duckReleaseCoef = 1.0f - std::exp (-1.0f / (params.duckRecoveryMs * sampleRate * 0.001f));
+    if (! duckKnown || ! sameBits (duckRate, sampleRate) || ! sameBits (duckRecovery, params.duckRecoveryMs))
+    {
+        duckKnown = true;
+        duckRate = sampleRate;
+        duckRecovery = params.duckRecoveryMs;
+        duckAttackCoef = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
+        duckReleaseCoef = 1.0f - std::exp (-1.0f / (params.duckRecoveryMs * sampleRate * 0.001f));
+    }
 }
 
 // What a block's samples glide toward, and the flags that hold for the whole block.
@@ -651,11 +657,30 @@ void EffectEngine::render (float* __restrict left, float* __restrict right, int 
 
     filter.blockStep (params, routing.moduleConnected[filterModule], numSamples, sampleRate);
 
+    // The glide coefficients and gain targets of the last block, unless their inputs moved.
+    if (! glidesKnown || ! sameBits (glidesRate, sampleRate))
+    {
+        glidesRate = sampleRate;
+        glideA10 = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
+        glideA40 = static_cast<double> (1.0f - std::exp (-1.0f / (sampleRate * 0.04f)));
+    }
+    if (! glidesKnown || ! sameBits (gainDb[0], params.inputDb))
+    {
+        gainDb[0] = params.inputDb;
+        gainTarget[0] = std::pow (10.0f, params.inputDb * 0.05f);
+    }
+    if (! glidesKnown || ! sameBits (gainDb[1], params.outputDb))
+    {
+        gainDb[1] = params.outputDb;
+        gainTarget[1] = std::pow (10.0f, params.outputDb * 0.05f);
+    }
+    glidesKnown = true;
+
     BlockTargets t;
-    t.a10 = 1.0f - std::exp (-1.0f / (sampleRate * 0.01f));
-    t.a40 = static_cast<double> (1.0f - std::exp (-1.0f / (sampleRate * 0.04f)));
-    t.inputTarget = std::pow (10.0f, params.inputDb * 0.05f);
-    t.outputTarget = std::pow (10.0f, params.outputDb * 0.05f);
+    t.a10 = glideA10;
+    t.a40 = glideA40;
+    t.inputTarget = gainTarget[0];
+    t.outputTarget = gainTarget[1];
 
     if (numSamples <= 0)
         return;

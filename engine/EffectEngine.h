@@ -149,4 +149,12 @@ private:
     ChunkGlides glides;
     ChunkNodes nodes;
     bool prepared = false;
+
+    // Block-rate values and the inputs they were made from: unchanged inputs reuse them.
+    bool duckKnown = false;
+    float duckRate = 0.0f, duckRecovery = 0.0f;
+    bool glidesKnown = false;
+    float glidesRate = 0.0f, glideA10 = 0.0f;
+    double glideA40 = 0.0;
+    float gainDb[2] = {}, gainTarget[2] = {}; // input, output
 };

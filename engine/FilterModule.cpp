@@ -1,5 +1,7 @@
 #include "engine/FilterModule.h"
 
+#include "engine/ExactCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,14 @@ void FilterModule::updateLegacy (const ParameterSnapshot& params, float sampleRa
     const float f = params.legacyFilterHz;
     const float shape = params.legacyFilterShape;
     const int mode = params.filterMode;
+    if (legacyKnown && legacyMode == mode && sameBits (legacyInputs[0], f) && sameBits (legacyInputs[1], shape)
+        && sameBits (legacyInputs[2], sampleRate))
+        return;
+    legacyKnown = true;
+    legacyMode = mode;
+    legacyInputs[0] = f;
+    legacyInputs[1] = shape;
+    legacyInputs[2] = sampleRate;
 
     // The band's half-width grows with the shape; the telephone band stays narrower.
     const float a = mode == telephoneMode ? 0.65f : 2.0f;

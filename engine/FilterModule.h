@@ -52,6 +52,10 @@ public:
     float legacyTilt = 0.0f; // -0.8 .. 0.8
     FloatPair legacyLowState;
     FloatPair legacyHighState;
+    // The inputs of the legacy coefficients: corner, shape and rate, and the mode.
+    bool legacyKnown = false;
+    int legacyMode = 0;
+    float legacyInputs[3] = {};
 
 private:
     void primeModern (const ParameterSnapshot& params) noexcept;

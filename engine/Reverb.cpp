@@ -1,5 +1,6 @@
 #include "engine/Reverb.h"
 
+#include "engine/ExactCompare.h"
 #include "engine/LaneDispatch.h"
 #include "engine/Lanes.h"
 
@@ -127,6 +128,7 @@ void Reverb::prepare (float sampleRate)
 
     // Delays of an earlier update stay inside the new lines until the next update.
     clampReads();
+    updatedFor.known = false;
 }
 
 void Reverb::reset() noexcept
@@ -158,6 +160,16 @@ void Reverb::update (ParameterSnapshot& params, float sampleRate) noexcept
     params.reverbHighDecayScale = env.highDecayScale;
     params.reverbLowCrossoverHz = env.lowCrossoverHz;
     params.reverbHighCrossoverHz = env.highCrossoverHz;
+
+    // Everything below follows from these inputs alone: with the same bits it comes out the same.
+    const UpdateInputs inputs {
+        true, environment, params.decaySeconds, params.predelayMs, params.reverbHpfHz, params.reverbLpfHz, sampleRate
+    };
+    if (updatedFor.known && updatedFor.environment == environment && sameBits (updatedFor.decay, inputs.decay)
+        && sameBits (updatedFor.predelay, inputs.predelay) && sameBits (updatedFor.hpf, inputs.hpf)
+        && sameBits (updatedFor.lpf, inputs.lpf) && sameBits (updatedFor.sampleRate, sampleRate))
+        return;
+    updatedFor = inputs;
 
     const float decay = params.decaySeconds;
     tailLength =

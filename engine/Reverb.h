@@ -135,4 +135,13 @@ public:
 
 private:
     void clampReads() noexcept;
+
+    // The inputs of the last update's coefficients; prepare forgets them.
+    struct UpdateInputs
+    {
+        bool known;
+        int environment;
+        float decay, predelay, hpf, lpf, sampleRate;
+    };
+    UpdateInputs updatedFor { false, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 };
