@@ -34,6 +34,12 @@ struct DelayLine
     // The same for a caller that keeps the size n and the longest read n - 2 at hand.
     ReadPosition readPosition (float delaySamples, int n, float longestRead) const noexcept
     {
+        return positionBehind (writeIndex, delaySamples, n, longestRead);
+    }
+
+    // The same from a write position that the caller keeps.
+    static ReadPosition positionBehind (int writeIndex, float delaySamples, int n, float longestRead) noexcept
+    {
         float d = delaySamples;
         if (d > longestRead)
             d = longestRead;
@@ -48,10 +54,12 @@ struct DelayLine
         return { i, (i + 1 == n) ? 0 : i + 1, static_cast<float> (p - i) };
     }
 
-    float readAt (const ReadPosition& r) const noexcept
+    float readAt (const ReadPosition& r) const noexcept { return readAt (buffer.data(), r); }
+
+    static float readAt (const float* samples, const ReadPosition& r) noexcept
     {
-        const float a = buffer[static_cast<size_t> (r.i)];
-        return a + (buffer[static_cast<size_t> (r.j)] - a) * r.frac;
+        const float a = samples[r.i];
+        return a + (samples[r.j] - a) * r.frac;
     }
 
     // Linear interpolation, delay clamped to 1 .. N - 2.

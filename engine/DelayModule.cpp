@@ -180,3 +180,251 @@ void DelayModule::updateFeedbackFilters (float sampleRate)
     delayFeedbackLpCoef = onePoleCoefficient (5200.0f, sampleRate);
     delayFeedbackHpCoef = onePoleCoefficient (150.0f, sampleRate);
 }
+
+// What one run of samples of one delay needs; the settings hold for the whole run.
+struct DelayModule::Run
+{
+    int m;
+    const float* inL;
+    const float* inR;
+    float* outL;
+    float* outR;
+    const double* delaySamples;
+    int n;
+    int spatial; // -1 without delay settings
+    float feedback;
+    float stereoOffset; // extra delay of the right read in Stereo, samples
+};
+
+void DelayModule::processBlock (int m, const float* inL, const float* inR, float* outL, float* outR,
+                                const double* delaySamples, int n, const ParameterSnapshot& params,
+                                float sampleRate) noexcept
+{
+    const int v = m == 0 ? params.shortTone : params.longTone;
+    const Run run { m,
+                    inL,
+                    inR,
+                    outL,
+                    outR,
+                    delaySamples,
+                    n,
+                    params.delaySettingsValid ? params.delay[m].spatial : -1,
+                    m == 0 ? params.shortFeedback : params.longFeedback,
+                    stereoOffsetSeconds * sampleRate };
+
+    if (v <= 0)
+        runOriginal (run);
+    else if (params.delaySettingsValid ? run.spatial == 1 : v == 3)
+        voicing[m].stageCount == 7 ? runPingPong<7> (run) : runPingPong<4> (run);
+    else
+        voicing[m].stageCount == 7 ? runPair<7> (run) : runPair<4> (run);
+}
+
+namespace
+{
+// The reads of one sample, both before its writes: the right one 7 ms later in Stereo. The two
+// lines always have the same size and write position, so reads at one delay share a position.
+struct Reads
+{
+    float left, right;
+};
+
+inline Reads readBoth (const float* left, const float* right, int w, double delaySamples, int spatial,
+                       float stereoOffset, int size, float longest) noexcept
+{
+    const float d = static_cast<float> (delaySamples);
+    const DelayLine::ReadPosition leftAt = DelayLine::positionBehind (w, d, size, longest);
+    const DelayLine::ReadPosition rightAt =
+        spatial == 0 ? DelayLine::positionBehind (w, d + stereoOffset, size, longest) : leftAt;
+    return { DelayLine::readAt (left, leftAt), DelayLine::readAt (right, rightAt) };
+}
+
+inline int advance (int w, int size) noexcept { return w + 1 == size ? 0 : w + 1; }
+
+// The voicing chain may run skewed over the run (its writes lag its reads by count - 1 samples)
+// when no read of the run reaches that close: the newer sample of a read d behind is ceil (d) - 1
+// behind. A NaN delay reads 1 behind and so forbids it.
+bool readsStayBehind (const double* delaySamples, int n, int count) noexcept
+{
+    bool far = true;
+    for (int i = 0; i < n; ++i)
+        far = far && static_cast<float> (delaySamples[i]) >= static_cast<float> (count + 1);
+    return far;
+}
+} // namespace
+
+// "Original": each channel loops on itself through a high-pass and a low-pass; Delay 1's
+// low-pass is set darker. Mono and Ping-Pong do not apply.
+void DelayModule::runOriginal (const Run& run) noexcept
+{
+    StereoDelayLine& line = delayLines[run.m];
+    float* const left = line.left.buffer.data();
+    float* const right = line.right.buffer.data();
+    const int size = lineSamples;
+    const float longest = longestRead;
+    int w = line.left.writeIndex;
+
+    FloatPair hp = delayFeedbackHp[run.m];
+    FloatPair lp = delayFeedbackLp[run.m];
+    const float hpCoef = delayFeedbackHpCoef;
+    const float lpCoef = run.m == 0 ? delayFeedbackLpCoef * 0.72f : delayFeedbackLpCoef;
+    const float fb = run.feedback;
+
+    for (int i = 0; i < run.n; ++i)
+    {
+        const Reads r = readBoth (left, right, w, run.delaySamples[i], run.spatial, run.stereoOffset, size, longest);
+        hp.left += (r.left - hp.left) * hpCoef;
+        hp.right += (r.right - hp.right) * hpCoef;
+        const float hL = r.left - hp.left;
+        const float hR = r.right - hp.right;
+        lp.left += (hL - lp.left) * lpCoef;
+        lp.right += (hR - lp.right) * lpCoef;
+
+        const float writeL = run.inL[i] + fb * lp.left;
+        const float writeR = run.inR[i] + fb * lp.right;
+        left[w] = writeL;
+        right[w] = writeR;
+        w = advance (w, size);
+        run.outL[i] = r.left;
+        run.outR[i] = r.right;
+    }
+
+    line.left.writeIndex = line.right.writeIndex = w;
+    delayFeedbackHp[run.m] = hp;
+    delayFeedbackLp[run.m] = lp;
+}
+
+// Ping-Pong: both inputs enter on the left through the voicing; the right line just carries
+// the left echo across.
+template <int Count>
+void DelayModule::runPingPong (const Run& run) noexcept
+{
+    StereoDelayLine& line = delayLines[run.m];
+    float* const left = line.left.buffer.data();
+    float* const right = line.right.buffer.data();
+    const int size = lineSamples;
+    const float longest = longestRead;
+    int w = line.left.writeIndex;
+
+    DelayVoicingFilter& filter = voicing[run.m];
+    DelayVoicingFilter::ChannelChain<Count> chain (filter, 0);
+    const float fb = run.feedback;
+    const float gain = filter.outputGain;
+
+    if (readsStayBehind (run.delaySamples, run.n, Count))
+    {
+        int readW = w, writeW = w;
+        runSkewed<Count> (
+            chain, run.n,
+            [&] (int i) noexcept
+            {
+                const Reads r =
+                    readBoth (left, right, readW, run.delaySamples[i], run.spatial, run.stereoOffset, size, longest);
+                const float x = run.inL[i] + run.inR[i] + fb * r.right;
+                right[readW] = r.left;
+                readW = advance (readW, size);
+                run.outL[i] = gain * r.left;
+                run.outR[i] = gain * r.right;
+                return x;
+            },
+            [&] (int, float y) noexcept
+            {
+                left[writeW] = y;
+                writeW = advance (writeW, size);
+            });
+        w = readW;
+    }
+    else
+    {
+        for (int i = 0; i < run.n; ++i)
+        {
+            const Reads r =
+                readBoth (left, right, w, run.delaySamples[i], run.spatial, run.stereoOffset, size, longest);
+            const float writeL = chain.process (run.inL[i] + run.inR[i] + fb * r.right);
+            left[w] = writeL;
+            right[w] = r.left;
+            w = advance (w, size);
+            run.outL[i] = gain * r.left;
+            run.outR[i] = gain * r.right;
+        }
+    }
+
+    chain.store();
+    line.left.writeIndex = line.right.writeIndex = w;
+}
+
+// Stereo and Mono: the two channels loop on themselves, filtered side by side; Mono first
+// averages both inputs and both reads.
+template <int Count>
+void DelayModule::runPair (const Run& run) noexcept
+{
+    StereoDelayLine& line = delayLines[run.m];
+    float* const left = line.left.buffer.data();
+    float* const right = line.right.buffer.data();
+    const int size = lineSamples;
+    const float longest = longestRead;
+    int w = line.left.writeIndex;
+
+    DelayVoicingFilter& filter = voicing[run.m];
+    DelayVoicingFilter::PairChain<Count> chain (filter);
+    const float fb = run.feedback;
+    const float gain = filter.outputGain;
+    const bool mono = run.spatial == 2;
+
+    // The reads of sample i and what the chain takes: Mono averages both inputs and both reads.
+    const auto feed = [&] (int i, int at) noexcept
+    {
+        Reads r = readBoth (left, right, at, run.delaySamples[i], run.spatial, run.stereoOffset, size, longest);
+        float inLeft = run.inL[i];
+        float inRight = run.inR[i];
+        if (mono)
+        {
+            const float x = (inLeft + inRight) / 2.0f;
+            const float y = (r.left + r.right) / 2.0f;
+            inLeft = inRight = x;
+            r.left = r.right = y;
+        }
+        const FloatLanes x = FloatLanes::set (inLeft + fb * r.left, inRight + fb * r.right, 0.0f, 0.0f);
+        run.outL[i] = gain * r.left;
+        run.outR[i] = gain * r.right;
+        return x;
+    };
+    const auto write = [&] (int at, FloatLanes y) noexcept
+    {
+        left[at] = y.first();
+        right[at] = y.second();
+    };
+
+    if (readsStayBehind (run.delaySamples, run.n, Count))
+    {
+        int readW = w, writeW = w;
+        runSkewed<Count> (
+            chain, run.n,
+            [&] (int i) noexcept
+            {
+                const FloatLanes x = feed (i, readW);
+                readW = advance (readW, size);
+                return x;
+            },
+            [&] (int, FloatLanes y) noexcept
+            {
+                write (writeW, y);
+                writeW = advance (writeW, size);
+            });
+        w = readW;
+    }
+    else
+    {
+        for (int i = 0; i < run.n; ++i)
+        {
+            FloatLanes y = feed (i, w);
+            for (int k = 0; k < Count; ++k)
+                y = chain.stage (k, y);
+            write (w, y);
+            w = advance (w, size);
+        }
+    }
+
+    chain.store();
+    line.left.writeIndex = line.right.writeIndex = w;
+}

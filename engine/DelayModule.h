@@ -29,23 +29,16 @@ public:
     static float delayTimeInSamples (const DelaySettings& settings, float bpm, float sampleRate);
 
     // One stereo sample of delay m (0 or 1); delaySamples is the smoothed delay time.
-    // Defined below so that the engine's sample loop can inline it.
     void process (int m, float out[2], float inLeft, float inRight, double delaySamples,
-                  const ParameterSnapshot& params, float sampleRate) noexcept;
+                  const ParameterSnapshot& params, float sampleRate) noexcept
+    {
+        processBlock (m, &inLeft, &inRight, &out[0], &out[1], &delaySamples, 1, params, sampleRate);
+    }
 
     // A run of samples of delay m with the smoothed delay time of each; the input and output
     // may be the same buffers.
     void processBlock (int m, const float* inL, const float* inR, float* outL, float* outR, const double* delaySamples,
-                       int n, const ParameterSnapshot& params, float sampleRate) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            float out[2];
-            process (m, out, inL[i], inR[i], delaySamples[i], params, sampleRate);
-            outL[i] = out[0];
-            outR[i] = out[1];
-        }
-    }
+                       int n, const ParameterSnapshot& params, float sampleRate) noexcept;
 
     static constexpr float stereoOffsetSeconds = 0.007f; // Stereo reads the right channel this much later
 
@@ -72,80 +65,10 @@ public:
     float longestRead = -2.0f; // lineSamples - 2, the longest interpolated read
 
 private:
-    void writeBoth (StereoDelayLine& line, float left, float right) noexcept
-    {
-        const int w = line.left.writeIndex;
-        line.left.buffer[static_cast<size_t> (w)] = left;
-        line.right.buffer[static_cast<size_t> (w)] = right;
-        const int next = w + 1 == lineSamples ? 0 : w + 1;
-        line.left.writeIndex = next;
-        line.right.writeIndex = next;
-    }
+    struct Run;
+    void runOriginal (const Run& run) noexcept;
+    template <int Count>
+    void runPingPong (const Run& run) noexcept;
+    template <int Count>
+    void runPair (const Run& run) noexcept;
 };
-
-inline void DelayModule::process (int m, float out[2], float inLeft, float inRight, double delaySamples,
-                                  const ParameterSnapshot& params, float sampleRate) noexcept
-{
-    StereoDelayLine& line = delayLines[m];
-    const int spatial = params.delaySettingsValid ? params.delay[m].spatial : -1;
-    const int v = m == 0 ? params.shortTone : params.longTone;
-    const float fb = m == 0 ? params.shortFeedback : params.longFeedback;
-
-    // The two lines always have the same size and write position, so a read of both at the
-    // same delay shares one position.
-    const float d = static_cast<float> (delaySamples);
-    const DelayLine::ReadPosition leftAt = line.left.readPosition (d, lineSamples, longestRead);
-    const DelayLine::ReadPosition rightAt =
-        spatial == 0 ? line.right.readPosition (d + stereoOffsetSeconds * sampleRate, lineSamples, longestRead)
-                     : leftAt;
-    float rL = line.left.readAt (leftAt);
-    float rR = line.right.readAt (rightAt);
-
-    if (v <= 0)
-    {
-        // "Original": each channel loops on itself through a high-pass and a low-pass;
-        // Delay 1's low-pass is set darker.
-        FloatPair& hp = delayFeedbackHp[m];
-        FloatPair& lp = delayFeedbackLp[m];
-        const float lpCoef = m == 0 ? delayFeedbackLpCoef * 0.72f : delayFeedbackLpCoef;
-
-        hp.left += (rL - hp.left) * delayFeedbackHpCoef;
-        hp.right += (rR - hp.right) * delayFeedbackHpCoef;
-        const float hL = rL - hp.left;
-        const float hR = rR - hp.right;
-        lp.left += (hL - lp.left) * lpCoef;
-        lp.right += (hR - lp.right) * lpCoef;
-
-        writeBoth (line, inLeft + fb * lp.left, inRight + fb * lp.right);
-        out[0] = rL;
-        out[1] = rR;
-        return;
-    }
-
-    if (spatial == 2)
-    {
-        const float x = (inLeft + inRight) / 2.0f;
-        const float r = (rL + rR) / 2.0f;
-        inLeft = inRight = x;
-        rL = rR = r;
-    }
-
-    DelayVoicingFilter& chain = voicing[m];
-    const bool pingPong = params.delaySettingsValid ? spatial == 1 : v == 3;
-    if (pingPong)
-    {
-        // Both inputs enter on the left; the right line just carries the left echo across.
-        writeBoth (line, chain.processSample (0, inLeft + inRight + fb * rR), rL);
-    }
-    else
-    {
-        // The two channels are independent: filter them side by side.
-        float left = inLeft + fb * rL;
-        float right = inRight + fb * rR;
-        chain.processPair (left, right);
-        writeBoth (line, left, right);
-    }
-
-    out[0] = chain.outputGain * rL;
-    out[1] = chain.outputGain * rR;
-}

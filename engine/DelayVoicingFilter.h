@@ -3,7 +3,9 @@
 #include "engine/FilterStates.h"
 #include "engine/Lanes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // One row per voiced delay (voicings 1..3): the filter chain in the feedback loop.
 struct DelayVoicingRow
@@ -59,7 +61,7 @@ public:
     // One sample of one channel (0 left, 1 right).
     float processSample (int channel, float x) noexcept
     {
-        return stageCount == 7 ? processOne<7> (channel, x) : processOne<4> (channel, x);
+        return stageCount == 7 ? runChannel<7> (channel, x) : runChannel<4> (channel, x);
     }
 
     // One sample of both channels at once; the same arithmetic as processSample (0, xL)
@@ -67,10 +69,112 @@ public:
     void processPair (float& left, float& right) noexcept
     {
         if (stageCount == 7)
-            processBoth<7> (left, right);
+            runPair<7> (left, right);
         else
-            processBoth<4> (left, right);
+            runPair<4> (left, right);
     }
+
+    // One channel's chain over a run of samples, its states held in locals from the first
+    // sample to the last: the same arithmetic as processSample (c, x) sample by sample.
+    template <int Count>
+    struct ChannelChain
+    {
+        ChannelChain (DelayVoicingFilter& f, int channel) noexcept : filter (f), c (channel)
+        {
+            for (int k = 0; k < Count; ++k)
+            {
+                z1[k] = f.stages[k].z1[c];
+                z2[k] = f.stages[k].z2[c];
+            }
+        }
+
+        // Stage k of one sample, with the saturation after stage 2.
+        float stage (int k, float x) noexcept
+        {
+            const VoicingStageLanes& s = filter.stages[k];
+            float y = s.b0[c] * x + z1[k];
+            z1[k] = s.b1[c] * x - s.a1[c] * y + z2[k];
+            z2[k] = s.b2[c] * x - s.a2[c] * y;
+            if (k == 2)
+            {
+                const float driven = filter.drive * y;
+                y = driven / std::sqrt (driven * driven + 1.0f) / filter.drive;
+            }
+            return y;
+        }
+
+        float process (float x) noexcept
+        {
+            for (int k = 0; k < Count; ++k)
+                x = stage (k, x);
+            return x;
+        }
+
+        void store() noexcept
+        {
+            for (int k = 0; k < Count; ++k)
+            {
+                filter.stages[k].z1[c] = z1[k];
+                filter.stages[k].z2[c] = z2[k];
+            }
+        }
+
+        DelayVoicingFilter& filter;
+        int c;
+        float z1[static_cast<size_t> (Count)], z2[static_cast<size_t> (Count)];
+    };
+
+    // Both channels' chains side by side over a run, likewise; the same arithmetic as
+    // processPair sample by sample.
+    template <int Count>
+    struct PairChain
+    {
+        explicit PairChain (DelayVoicingFilter& f) noexcept : filter (f)
+        {
+            for (int k = 0; k < Count; ++k)
+            {
+                z1[k] = FloatLanes::load (f.stages[k].z1);
+                z2[k] = FloatLanes::load (f.stages[k].z2);
+            }
+        }
+
+        // Stage k of one sample of both channels (lanes 0 and 1), with the saturation after stage 2.
+        FloatLanes stage (int k, FloatLanes x) noexcept
+        {
+            const VoicingStageLanes& s = filter.stages[k];
+            FloatLanes y = FloatLanes::load (s.b0) * x + z1[k];
+            z1[k] = FloatLanes::load (s.b1) * x - FloatLanes::load (s.a1) * y + z2[k];
+            z2[k] = FloatLanes::load (s.b2) * x - FloatLanes::load (s.a2) * y;
+            if (k == 2)
+            {
+                const FloatLanes d = FloatLanes::load (filter.driveLanes);
+                const FloatLanes driven = d * y;
+                y = driven / sqrt (driven * driven + FloatLanes::set (1.0f, 1.0f, 1.0f, 1.0f)) / d;
+            }
+            return y;
+        }
+
+        void process (float& left, float& right) noexcept
+        {
+            FloatLanes y = FloatLanes::set (left, right, 0.0f, 0.0f);
+            for (int k = 0; k < Count; ++k)
+                y = stage (k, y);
+            left = y.first();
+            right = y.second();
+        }
+
+        void store() noexcept
+        {
+            for (int k = 0; k < Count; ++k)
+            {
+                z1[k].store (filter.stages[k].z1);
+                z2[k].store (filter.stages[k].z2);
+            }
+        }
+
+        DelayVoicingFilter& filter;
+        FloatLanes z1[static_cast<size_t> (Count)], z2[static_cast<size_t> (Count)];
+    };
 
     void clearState() noexcept;
 
@@ -88,48 +192,55 @@ public:
     alignas (16) float driveLanes[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
 
 private:
-    static float runStage (VoicingStageLanes& s, int c, float x) noexcept
-    {
-        const float y = s.b0[c] * x + s.z1[c];
-        s.z1[c] = s.b1[c] * x - s.a1[c] * y + s.z2[c];
-        s.z2[c] = s.b2[c] * x - s.a2[c] * y;
-        return y;
-    }
-
-    static FloatLanes runStage (VoicingStageLanes& s, FloatLanes x) noexcept
-    {
-        const FloatLanes y = FloatLanes::load (s.b0) * x + FloatLanes::load (s.z1);
-        (FloatLanes::load (s.b1) * x - FloatLanes::load (s.a1) * y + FloatLanes::load (s.z2)).store (s.z1);
-        (FloatLanes::load (s.b2) * x - FloatLanes::load (s.a2) * y).store (s.z2);
-        return y;
-    }
-
-    // Stage counts as template arguments so that the chains unroll completely.
     template <int Count>
-    float processOne (int c, float x) noexcept
+    float runChannel (int c, float x) noexcept
     {
-        float y = runStage (stages[0], c, x);
-        y = runStage (stages[1], c, y);
-        y = runStage (stages[2], c, y);
-        const float driven = drive * y;
-        y = driven / std::sqrt (driven * driven + 1.0f) / drive;
-        for (int k = 3; k < Count; ++k)
-            y = runStage (stages[k], c, y);
+        ChannelChain<Count> chain (*this, c);
+        const float y = chain.process (x);
+        chain.store();
         return y;
     }
 
     template <int Count>
-    void processBoth (float& left, float& right) noexcept
+    void runPair (float& left, float& right) noexcept
     {
-        FloatLanes y = runStage (stages[0], FloatLanes::set (left, right, 0.0f, 0.0f));
-        y = runStage (stages[1], y);
-        y = runStage (stages[2], y);
-        const FloatLanes d = FloatLanes::load (driveLanes);
-        const FloatLanes driven = d * y;
-        y = driven / sqrt (driven * driven + FloatLanes::set (1.0f, 1.0f, 1.0f, 1.0f)) / d;
-        for (int k = 3; k < Count; ++k)
-            y = runStage (stages[k], y);
-        left = y.first();
-        right = y.second();
+        PairChain<Count> chain (*this);
+        chain.process (left, right);
+        chain.store();
     }
 };
+
+// Runs samples [0, n) through the Count stages of a chain skewed in time: in step t stage k
+// works on sample t - k, so the stages of one step wait only on the step before, not on one
+// another. Each stage still sees its samples in order, so every value is the one that running
+// the samples one after the other gives. input (s) gives sample s's chain input, in order of s,
+// and output (s, y) takes its result, also in order, Count - 1 steps later: so input (s) must
+// not depend on the outputs of the Count - 1 samples before it.
+template <int Count, typename Chain, typename Input, typename Output>
+inline void runSkewed (Chain& chain, int n, Input&& input, Output&& output) noexcept
+{
+    using Value = decltype (input (0));
+    Value pipe[static_cast<size_t> (Count)] = {}; // pipe[k]: what enters stage k in this step
+    const auto step = [&] (int t, bool partial) noexcept
+    {
+        // The last stage first, so that each one takes what its predecessor gave in the step before.
+        for (int k = Count - 1; k >= 0; --k)
+        {
+            const int s = t - k;
+            if (partial && (s < 0 || s >= n))
+                continue;
+            const Value y = chain.stage (k, k == 0 ? input (s) : pipe[k]);
+            if (k == Count - 1)
+                output (s, y);
+            else
+                pipe[k + 1] = y;
+        }
+    };
+    int t = 0;
+    for (; t < std::min (Count - 1, n + Count - 1); ++t)
+        step (t, true);
+    for (; t < n; ++t)
+        step (t, false);
+    for (; t < n + Count - 1; ++t)
+        step (t, true);
+}
