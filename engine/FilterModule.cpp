@@ -100,3 +100,61 @@ void FilterModule::blockStep (const ParameterSnapshot& params, bool connected, i
                    filterParamsSmoothed[2], filterParamsSmoothed[3]);
     filterActiveLastBlock = true;
 }
+
+void FilterModule::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n,
+                                 const ParameterSnapshot& params) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (params.filterModern)
+    {
+        // On but not connected the block step did not run: design once for the targets.
+        if (! filterSmoothingPrimed)
+        {
+            filter.reset();
+            primeModern (params);
+            filter.design (params.filterHpSlope, params.filterLpSlope, filterParamsSmoothed[0], filterParamsSmoothed[1],
+                           filterParamsSmoothed[2], filterParamsSmoothed[3]);
+        }
+        filterActiveLastBlock = true;
+        filter.processBlock (inL, inR, outL, outR, n);
+        return;
+    }
+
+    const float lowCoef = legacyLowCornerCoef;
+    FloatPair low = legacyLowState;
+    if (params.filterMode == toneMode)
+    {
+        // Tilt around the corner: positive shape brightens, negative darkens.
+        const float tilt = legacyTilt;
+        for (int i = 0; i < n; ++i)
+        {
+            const float xL = inL[i];
+            const float xR = inR[i];
+            low.left += (xL - low.left) * lowCoef;
+            low.right += (xR - low.right) * lowCoef;
+            outL[i] = (xL - 2.0f * low.left) * tilt + xL;
+            outR[i] = (xR - 2.0f * low.right) * tilt + xR;
+        }
+        legacyLowState = low;
+        return;
+    }
+
+    const float highCoef = legacyHighCornerCoef;
+    const float gain = params.filterMode == telephoneMode ? 2.0f : 1.7f;
+    FloatPair high = legacyHighState;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = inL[i];
+        const float xR = inR[i];
+        low.left += (xL - low.left) * lowCoef;
+        low.right += (xR - low.right) * lowCoef;
+        high.left += ((xL - low.left) - high.left) * highCoef;
+        high.right += ((xR - low.right) - high.right) * highCoef;
+        outL[i] = gain * high.left;
+        outR[i] = gain * high.right;
+    }
+    legacyLowState = low;
+    legacyHighState = high;
+}

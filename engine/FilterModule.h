@@ -18,22 +18,15 @@ public:
     // Before each block: smooths the modern filter's corners and resonances and designs it.
     // Active only when the modern form is chosen and the module is on and connected.
     void blockStep (const ParameterSnapshot& params, bool connected, int numSamples, float sampleRate) noexcept;
-    // One stereo sample through the form chosen by params.filterModern (defined below so that
-    // the engine's sample loop can inline it).
-    void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept;
+    // One stereo sample through the form chosen by params.filterModern.
+    void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
+    {
+        processBlock (&inLeft, &inRight, &out[0], &out[1], 1, params);
+    }
 
     // A run of samples; the input and output may be the same buffers.
     void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n,
-                       const ParameterSnapshot& params) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            float out[2];
-            process (out, inL[i], inR[i], params);
-            outL[i] = out[0];
-            outR[i] = out[1];
-        }
-    }
+                       const ParameterSnapshot& params) noexcept;
 
     static constexpr int toneMode = 0;
     static constexpr int telephoneMode = 2;
@@ -60,44 +53,3 @@ public:
 private:
     void primeModern (const ParameterSnapshot& params) noexcept;
 };
-
-inline void FilterModule::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params) noexcept
-{
-    if (params.filterModern)
-    {
-        // On but not connected the block step did not run: design once for the targets.
-        if (! filterSmoothingPrimed)
-        {
-            filter.reset();
-            primeModern (params);
-            filter.design (params.filterHpSlope, params.filterLpSlope, filterParamsSmoothed[0], filterParamsSmoothed[1],
-                           filterParamsSmoothed[2], filterParamsSmoothed[3]);
-        }
-        filterActiveLastBlock = true;
-        double left = static_cast<double> (inLeft);
-        double right = static_cast<double> (inRight);
-        filter.processStereo (left, right);
-        out[0] = static_cast<float> (left);
-        out[1] = static_cast<float> (right);
-        return;
-    }
-
-    const float lowCoef = legacyLowCornerCoef;
-    const float loL = legacyLowState.left += (inLeft - legacyLowState.left) * lowCoef;
-    const float loR = legacyLowState.right += (inRight - legacyLowState.right) * lowCoef;
-
-    if (params.filterMode == toneMode)
-    {
-        // Tilt around the corner: positive shape brightens, negative darkens.
-        out[0] = (inLeft - 2.0f * loL) * legacyTilt + inLeft;
-        out[1] = (inRight - 2.0f * loR) * legacyTilt + inRight;
-        return;
-    }
-
-    const float highCoef = legacyHighCornerCoef;
-    const float hiL = legacyHighState.left += ((inLeft - loL) - legacyHighState.left) * highCoef;
-    const float hiR = legacyHighState.right += ((inRight - loR) - legacyHighState.right) * highCoef;
-    const float gain = params.filterMode == telephoneMode ? 2.0f : 1.7f;
-    out[0] = gain * hiL;
-    out[1] = gain * hiR;
-}

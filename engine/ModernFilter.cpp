@@ -189,3 +189,120 @@ double ModernFilter::processSample (int channel, double x) noexcept
     const double y = softKnee (processSection (channel, 1, processSection (channel, 0, x)));
     return std::isfinite (y) ? y : 0.0;
 }
+
+namespace
+{
+// Both sections as one chain of stages, the high-pass's then the low-pass's, both channels as
+// the two lanes; the states in locals for the run.
+template <int HighStages, int LowStages>
+struct StageChain
+{
+    static constexpr int count = HighStages + LowStages;
+
+    static int row (int k) noexcept { return k < HighStages ? k : 4 + k - HighStages; }
+
+    StageChain (double (&s)[8][2][2], const double (&c)[8][5][2]) noexcept : state (s), coefficients (c)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            z1[k] = DoubleLanes::load (state[row (k)][0]);
+            z2[k] = DoubleLanes::load (state[row (k)][1]);
+        }
+    }
+
+    DoubleLanes stage (int k, DoubleLanes x) noexcept
+    {
+        const double (&c)[5][2] = coefficients[row (k)];
+        const DoubleLanes y = DoubleLanes::load (c[0]) * x + z1[k];
+        z1[k] = DoubleLanes::load (c[1]) * x - DoubleLanes::load (c[3]) * y + z2[k];
+        z2[k] = DoubleLanes::load (c[2]) * x - DoubleLanes::load (c[4]) * y;
+        return y;
+    }
+
+    void store() noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            z1[k].store (state[row (k)][0]);
+            z2[k].store (state[row (k)][1]);
+        }
+    }
+
+    double (&state)[8][2][2];
+    const double (&coefficients)[8][5][2];
+    DoubleLanes z1[static_cast<size_t> (count)], z2[static_cast<size_t> (count)];
+};
+
+double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+} // namespace
+
+template <int HighStages, int LowStages>
+void ModernFilter::runSkewedBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    StageChain<HighStages, LowStages> chain (state, laneCoefficients);
+    runSkewed<HighStages + LowStages> (
+        chain, n,
+        [&] (int i) noexcept {
+            return DoubleLanes::set (finiteOrZero (static_cast<double> (inL[i])),
+                                     finiteOrZero (static_cast<double> (inR[i])));
+        },
+        [&] (int i, DoubleLanes y) noexcept
+        {
+            outL[i] = static_cast<float> (finiteOrZero (softKnee (y.first())));
+            outR[i] = static_cast<float> (finiteOrZero (softKnee (y.second())));
+        });
+    chain.store();
+}
+
+void ModernFilter::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    // Skewed while neither section fades between taps and each runs just the stages of its
+    // slope, so that the two sections form one chain; in place is fine, as the output of a
+    // sample is written after its input was read and before any later input is.
+    const auto steady = [] (const ModernFilterSection& s)
+    { return ! s.crossfading && s.activeStages == slopeStageCounts[s.slopeIndex]; };
+    if (! steady (hp) || ! steady (lp))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double left = static_cast<double> (inL[i]);
+            double right = static_cast<double> (inR[i]);
+            processStereo (left, right);
+            outL[i] = static_cast<float> (left);
+            outR[i] = static_cast<float> (right);
+        }
+        return;
+    }
+
+    const int stages = 3 * (hp.slopeIndex) + lp.slopeIndex;
+    switch (stages)
+    {
+        case 0:
+            runSkewedBlock<1, 1> (inL, inR, outL, outR, n);
+            break;
+        case 1:
+            runSkewedBlock<1, 2> (inL, inR, outL, outR, n);
+            break;
+        case 2:
+            runSkewedBlock<1, 4> (inL, inR, outL, outR, n);
+            break;
+        case 3:
+            runSkewedBlock<2, 1> (inL, inR, outL, outR, n);
+            break;
+        case 4:
+            runSkewedBlock<2, 2> (inL, inR, outL, outR, n);
+            break;
+        case 5:
+            runSkewedBlock<2, 4> (inL, inR, outL, outR, n);
+            break;
+        case 6:
+            runSkewedBlock<4, 1> (inL, inR, outL, outR, n);
+            break;
+        case 7:
+            runSkewedBlock<4, 2> (inL, inR, outL, outR, n);
+            break;
+        default:
+            runSkewedBlock<4, 4> (inL, inR, outL, outR, n);
+            break;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lanes.h"
+#include "engine/SkewedChain.h"
 
 #include <cmath>
 
@@ -36,6 +37,9 @@ public:
     // One sample of both channels: the same as processSample (0, left) followed by
     // processSample (1, right), with the two channels' stages run side by side.
     void processStereo (double& left, double& right) noexcept;
+    // A run of samples of both channels, each as processStereo takes it (as double, back to
+    // float); the input and output may be the same buffers.
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     // The active stages of one section (0 high-pass, 1 low-pass).
     double processSection (int channel, int section, double x) noexcept;
 
@@ -70,6 +74,8 @@ private:
     DoubleLanes runSection (int section, DoubleLanes x) noexcept;
     DoubleLanes processSectionStereo (int section, DoubleLanes x) noexcept;
     void updateSlope (int section, int slope) noexcept;
+    template <int HighStages, int LowStages>
+    void runSkewedBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     ModernFilterSection& sectionAt (int section) noexcept { return section == 0 ? hp : lp; }
 };
 
