@@ -314,8 +314,10 @@ constexpr int reverbChunk = 32;
 
 #if defined(__GNUC__)
 #define MIRELUNE_REVERB_INLINE __attribute__ ((always_inline)) inline
+#define MIRELUNE_UNROLL _Pragma ("GCC unroll 16")
 #else
 #define MIRELUNE_REVERB_INLINE inline
+#define MIRELUNE_UNROLL
 #endif
 
 // The stages below work on samples [t, end) of a chunk, V::width of them at a time as far as
@@ -440,15 +442,19 @@ MIRELUNE_REVERB_INLINE int mixGroups (int t, int end, const float (*f)[reverbChu
         sumL.storeUnaligned (lateL + t);
         sumR.storeUnaligned (lateR + t);
 
+        // Unrolled, so that the sixteen rows stay in registers as far as they go.
+        MIRELUNE_UNROLL
         for (int span = 1; span < lineCount; span *= 2)
-            for (int i = 0; i < lineCount; i += 2 * span)
-                for (int k = i; k < i + span; ++k)
-                {
-                    const V a = x[k];
-                    const V b = x[k + span];
-                    x[k] = a + b;
-                    x[k + span] = a - b;
-                }
+            MIRELUNE_UNROLL
+        for (int i = 0; i < lineCount; i += 2 * span)
+            MIRELUNE_UNROLL
+        for (int k = i; k < i + span; ++k)
+        {
+            const V a = x[k];
+            const V b = x[k + span];
+            x[k] = a + b;
+            x[k + span] = a - b;
+        }
 
         const V left = V::loadUnaligned (dL + t);
         const V right = V::loadUnaligned (dR + t);
