@@ -19,25 +19,26 @@ public:
     void update (const ParameterSnapshot& params, float sampleRate);
 
     // One LFO step: a rotation of the phasor, renormalised every 4096 samples.
-    void advanceLfo() noexcept
+    void advanceLfo() noexcept { rotate (lfoPhasor[0], lfoPhasor[1], lfoRenormCounter, lfoIncrement); }
+
+    // The same step on a phasor and counter that a caller keeps in locals over a run.
+    static void rotate (float& s, float& c, int& counter, const float (&increment)[2]) noexcept
     {
-        const float s = lfoPhasor[0];
-        const float c = lfoPhasor[1];
-        float sNext = lfoIncrement[0] * c + lfoIncrement[1] * s;
-        float cNext = c * lfoIncrement[1] - lfoIncrement[0] * s;
-        if (lfoRenormCounter == 4095)
+        float sNext = increment[0] * c + increment[1] * s;
+        float cNext = c * increment[1] - increment[0] * s;
+        if (counter == 4095)
         {
-            lfoRenormCounter = 0;
+            counter = 0;
             const float scale = 1.0f / std::sqrt (sNext * sNext + cNext * cNext);
             sNext *= scale;
             cNext *= scale;
         }
         else
         {
-            ++lfoRenormCounter;
+            ++counter;
         }
-        lfoPhasor[0] = sNext;
-        lfoPhasor[1] = cNext;
+        s = sNext;
+        c = cNext;
     }
 
     // The frame skipped the doubler (tail ran out): the next run jumps to the parameter times.

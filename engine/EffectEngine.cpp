@@ -242,6 +242,11 @@ int EffectEngine::glideChunk (const float* left, const float* right, int n, cons
 
     // Routing fade of the wet signal; the new routing starts where the fade reaches 0.
     int swapAt = n;
+    if (! maskChangePending && exactlyEqual (routingFade, 1.0f))
+    {
+        fill (g.fade, 1.0f, n); // at its top the fade stays there
+    }
+    else
     {
         float fade = routingFade;
         for (int i = 0; i < n; ++i)
@@ -336,11 +341,27 @@ int EffectEngine::glideChunk (const float* left, const float* right, int n, cons
         delayTimeSmoothed[k] = time;
     }
 
-    for (int i = 0; i < n; ++i)
+    // Two recursions that run whatever the routing, side by side so that their steps overlap:
+    // the doubler LFO and the ducker's level follower.
     {
-        doubler.advanceLfo();
-        g.lfo[0][i] = doubler.lfoPhasor[0];
-        g.lfo[1][i] = doubler.lfoPhasor[1];
+        float s = doubler.lfoPhasor[0], c = doubler.lfoPhasor[1];
+        int counter = doubler.lfoRenormCounter;
+        float envelope = duckEnvelope;
+        const float attack = duckAttackCoef, release = duckReleaseCoef;
+        for (int i = 0; i < n; ++i)
+        {
+            Doubler::rotate (s, c, counter, doubler.lfoIncrement);
+            g.lfo[0][i] = s;
+            g.lfo[1][i] = c;
+
+            const float inputLevel = std::max (std::abs (g.x[0][i]), std::abs (g.x[1][i])) * g.inputGain[i];
+            envelope += (inputLevel > envelope ? attack : release) * (inputLevel - envelope);
+            g.duckEnvelope[i] = envelope;
+        }
+        doubler.lfoPhasor[0] = s;
+        doubler.lfoPhasor[1] = c;
+        doubler.lfoRenormCounter = counter;
+        duckEnvelope = envelope;
     }
 
     return swapAt;
@@ -737,19 +758,21 @@ void EffectEngine::render (float* __restrict left, float* __restrict right, int 
 
         // Ducker: up to 18 dB off the wet signal while the input is loud.
         float* const duckGains = nodes.y[0];
+        if (! (t.duckDepth > 0.0f) && settled (duckGainSmoothed, 1.0f, a10))
         {
-            float envelope = duckEnvelope, duckGain = duckGainSmoothed;
+            fill (duckGains, duckGainSmoothed, n);
+        }
+        else
+        {
+            float duckGain = duckGainSmoothed;
             for (int i = 0; i < n; ++i)
             {
-                const float inputLevel = std::max (std::abs (g.x[0][i]), std::abs (g.x[1][i])) * g.inputGain[i];
-                envelope += (inputLevel > envelope ? duckAttackCoef : duckReleaseCoef) * (inputLevel - envelope);
                 float duckTarget = 1.0f;
                 if (t.duckDepth > 0.0f)
-                    duckTarget =
-                        std::pow (10.0f, -std::clamp (5.0f * envelope, 0.0f, 1.0f) * t.duckDepth * 18.0f / 20.0f);
+                    duckTarget = std::pow (10.0f, -std::clamp (5.0f * g.duckEnvelope[i], 0.0f, 1.0f) * t.duckDepth
+                                                      * 18.0f / 20.0f);
                 duckGains[i] = duckGain = smoothToward (duckGain, duckTarget, a10);
             }
-            duckEnvelope = envelope;
             duckGainSmoothed = duckGain;
         }
 

@@ -99,6 +99,7 @@ private:
         alignas (32) float amount[moduleCount][chunkLength];
         alignas (32) double delayTime[2][chunkLength];
         alignas (32) float lfo[2][chunkLength]; // sine, cosine
+        alignas (32) float duckEnvelope[chunkLength];
     };
 
     // What the consumers of a node see over the samples being rendered: its values and its
