@@ -49,6 +49,7 @@ struct FloatLanes
     friend FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
     friend FloatLanes operator- (FloatLanes a) noexcept { return { _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)) }; }
+    friend FloatLanes abs (FloatLanes a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
     friend FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     friend FloatLanes sqrt (FloatLanes a) noexcept { return { _mm_sqrt_ps (a.v) }; }
@@ -151,6 +152,10 @@ struct FloatLanes
     friend FloatLanes operator- (FloatLanes a) noexcept
     {
         return apply (a, a, [] (float x, float) { return -x; });
+    }
+    friend FloatLanes abs (FloatLanes a) noexcept
+    {
+        return apply (a, a, [] (float x, float) { return std::fabs (x); });
     }
     friend FloatLanes operator/ (FloatLanes a, FloatLanes b) noexcept
     {
