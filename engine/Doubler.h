@@ -44,28 +44,16 @@ public:
     // The frame skipped the doubler (tail ran out): the next run jumps to the parameter times.
     void markIdle() noexcept { doublerTimesPrimed = false; }
 
-    // One stereo sample (defined below so that the engine's sample loop can inline it).
-    void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
-                  float sampleRate) noexcept;
+    // One stereo sample at the LFO's present phase.
+    void process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params, float sampleRate) noexcept
+    {
+        processBlock (&inLeft, &inRight, &out[0], &out[1], &lfoPhasor[0], &lfoPhasor[1], 1, params, sampleRate);
+    }
 
     // A run of samples with the LFO phasor of each sample given; the input and output may be
     // the same buffers.
     void processBlock (const float* inL, const float* inR, float* outL, float* outR, const float* lfoSin,
-                       const float* lfoCos, int n, const ParameterSnapshot& params, float sampleRate) noexcept
-    {
-        const float phasor[2] = { lfoPhasor[0], lfoPhasor[1] };
-        for (int i = 0; i < n; ++i)
-        {
-            lfoPhasor[0] = lfoSin[i];
-            lfoPhasor[1] = lfoCos[i];
-            float out[2];
-            process (out, inL[i], inR[i], params, sampleRate);
-            outL[i] = out[0];
-            outR[i] = out[1];
-        }
-        lfoPhasor[0] = phasor[0];
-        lfoPhasor[1] = phasor[1];
-    }
+                       const float* lfoCos, int n, const ParameterSnapshot& params, float sampleRate) noexcept;
 
     static constexpr float baseTimeGlide = 0.001f; // per sample, about 21 ms at 48 kHz
 
@@ -82,37 +70,3 @@ public:
     float lfoRateHz = 0.0f;
     float lfoSampleRate = 0.0f;
 };
-
-inline void Doubler::process (float out[2], float inLeft, float inRight, const ParameterSnapshot& params,
-                              float sampleRate) noexcept
-{
-    const int mode = params.doubleMode;
-    const float depthMs = params.spread * (mode == 0 ? 1.5f : (mode == 1 ? 5.0f : 7.0f));
-
-    float baseLeftMs, baseRightMs;
-    if (params.doublerTimesValid)
-    {
-        if (! doublerTimesPrimed)
-        {
-            doublerMsSmoothed[0] = params.doubleLeftMs;
-            doublerMsSmoothed[1] = params.doubleRightMs;
-            doublerTimesPrimed = true;
-        }
-        doublerMsSmoothed[0] += (params.doubleLeftMs - doublerMsSmoothed[0]) * baseTimeGlide;
-        doublerMsSmoothed[1] += (params.doubleRightMs - doublerMsSmoothed[1]) * baseTimeGlide;
-        baseLeftMs = doublerMsSmoothed[0];
-        baseRightMs = doublerMsSmoothed[1];
-    }
-    else
-    {
-        baseLeftMs = mode == 0 ? 16.0f : 23.0f;
-        baseRightMs = mode == 0 ? 21.0f : 28.0f;
-    }
-
-    const float left = doublerLines[0].readInterpolated ((lfoPhasor[0] * depthMs + baseLeftMs) * sampleRate * 0.001f);
-    const float right = doublerLines[1].readInterpolated ((lfoPhasor[1] * depthMs + baseRightMs) * sampleRate * 0.001f);
-    doublerLines[0].write (inLeft);
-    doublerLines[1].write (inRight);
-    out[0] = left;
-    out[1] = right;
-}
