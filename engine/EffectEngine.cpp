@@ -31,6 +31,17 @@ inline void fill (float* out, float value, int n) noexcept
 // The sample loops of the frame over the chunk buffers, kept apart with restrict pointers so
 // that each one vectorises.
 
+// in = 0 + source: the first term of a sum, as adding it to zeros gives it.
+void startValues (int n, const float* __restrict sourceL, const float* __restrict sourceR, float* __restrict inL,
+                  float* __restrict inR) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        inL[i] = 0.0f + sourceL[i];
+        inR[i] = 0.0f + sourceR[i];
+    }
+}
+
 // in += source.
 void addValues (int n, const float* __restrict sourceL, const float* __restrict sourceR, float* __restrict inL,
                 float* __restrict inR) noexcept
@@ -61,6 +72,8 @@ bool allFinite (int n, const float* __restrict left, const float* __restrict rig
 }
 
 // wet += source where the source is active.
+// First: the sum starts here, from zeros.
+template <bool First>
 void addActiveSource (int n, const float* __restrict sourceL, const float* __restrict sourceR,
                       const uint32_t* __restrict sourceActive, float* __restrict wetL, float* __restrict wetR) noexcept
 {
@@ -69,8 +82,8 @@ void addActiveSource (int n, const float* __restrict sourceL, const float* __res
         const bool on = sourceActive[i] != 0;
         const float l = sourceL[i];
         const float r = sourceR[i];
-        wetL[i] += on ? l : 0.0f;
-        wetR[i] += on ? r : 0.0f;
+        wetL[i] = (First ? 0.0f : wetL[i]) + (on ? l : 0.0f);
+        wetR[i] = (First ? 0.0f : wetR[i]) + (on ? r : 0.0f);
     }
 }
 
@@ -492,6 +505,12 @@ void EffectEngine::runSendModule (int m, const uint32_t* inActive, int begin, in
     }
 
     // The module runs over each stretch of samples that it does not skip.
+    if (ran == n)
+    {
+        runModule (m, uL, uR, uL, uR, begin, end);
+        addSendOutput (n, c.wetGain + begin, uL + begin, uR + begin, outL + begin, outR + begin, active + begin);
+        return;
+    }
     for (int i = begin; i < end;)
     {
         if (c.runs[i] == 0)
@@ -566,11 +585,12 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
         bool summed = false;
         const auto sumInto = [&] (float* left, float* right)
         {
-            for (int i = begin; i < end; ++i)
-                left[i] = right[i] = 0.0f;
+            if (valuedCount == 0)
+                for (int i = begin; i < end; ++i)
+                    left[i] = right[i] = 0.0f;
             for (int k = 0; k < valuedCount; ++k)
-                addValues (n, c.view[valued[k]].left + begin, c.view[valued[k]].right + begin, left + begin,
-                           right + begin);
+                (k == 0 ? startValues : addValues) (n, c.view[valued[k]].left + begin, c.view[valued[k]].right + begin,
+                                                    left + begin, right + begin);
         };
         const auto sumInput = [&]
         {
@@ -638,36 +658,50 @@ void EffectEngine::renderNodes (int begin, int end, const BlockTargets& t) noexc
 
         if (! summed)
             sumInput();
-        for (int i = begin; i < end; ++i)
-            c.inActive[i] = 0u;
-        for (int k = 0; k < activeCount; ++k)
-            addActivity (n, c.view[activeSources[k]].active + begin, c.inActive + begin);
+        // The input's activity: none, one source's as it is, or several sources' together.
+        const uint32_t* inActive = c.inactive;
+        if (activeCount == 1)
+        {
+            inActive = c.view[activeSources[0]].active;
+        }
+        else if (activeCount > 1)
+        {
+            for (int i = begin; i < end; ++i)
+                c.inActive[i] = 0u;
+            for (int k = 0; k < activeCount; ++k)
+                addActivity (n, c.view[activeSources[k]].active + begin, c.inActive + begin);
+            inActive = c.inActive;
+        }
 
         float* const outL = c.out[m][0];
         float* const outR = c.out[m][1];
         view = { outL, outR, c.active[m], false, false, -1 };
         if (send)
         {
-            runSendModule (m, c.inActive, begin, end, t);
+            runSendModule (m, inActive, begin, end, t);
         }
         else
         {
             runModule (m, c.in[0], c.in[1], c.y[0], c.y[1], begin, end);
-            mixInline (n, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin, c.inActive + begin,
+            mixInline (n, g.level[m] + begin, g.amount[m] + begin, c.in[0] + begin, c.in[1] + begin, inActive + begin,
                        c.y[0] + begin, c.y[1] + begin, outL + begin, outR + begin, c.active[m] + begin);
         }
     }
 
-    for (int i = begin; i < end; ++i)
-        c.wet[0][i] = c.wet[1][i] = 0.0f;
+    bool first = true;
     for (int s = 0; s < routing.outputSourceCount; ++s)
     {
         const NodeView& source = c.view[routing.outputSources[s]];
         if (source.silent || source.inert)
             continue;
-        addActiveSource (n, source.left + begin, source.right + begin, source.active + begin, c.wet[0] + begin,
-                         c.wet[1] + begin);
+        (first ? addActiveSource<true> : addActiveSource<false>)(n, source.left + begin, source.right + begin,
+                                                                 source.active + begin, c.wet[0] + begin,
+                                                                 c.wet[1] + begin);
+        first = false;
     }
+    if (first)
+        for (int i = begin; i < end; ++i)
+            c.wet[0][i] = c.wet[1][i] = 0.0f;
 }
 
 void EffectEngine::render (float* __restrict left, float* __restrict right, int numSamples) noexcept

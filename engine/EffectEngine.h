@@ -122,6 +122,7 @@ private:
         NodeView view[7];
         alignas (32) float in[2][chunkLength];
         alignas (32) uint32_t inActive[chunkLength];
+        alignas (32) uint32_t inactive[chunkLength] = {}; // never written: an input without activity
         alignas (32) float wet[2][chunkLength];
         alignas (32) float y[2][chunkLength];
         alignas (32) float wetGain[chunkLength];
