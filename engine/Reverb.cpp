@@ -280,15 +280,16 @@ void Reverb::clampReads() noexcept
 
     // A group of g samples with its writes first reads right when no read's slot is written
     // later in the group: the predelay read d behind sits n - d samples ahead, a tap t after
-    // the write n - t + 1. Reading first, a read d behind needs d >= g (the sample it wants is
-    // written before the group) and n - d >= g (its slot is not overwritten inside it).
+    // the write n - t + 1. Reading first, a read d behind needs d >= g, so that the sample it
+    // wants is written before the group; a slot that a later sample of the group overwrites
+    // is read before that write, as in the sample loop.
     const int predelayLength = reverbPredelay[0].length;
     predelayGroupLimit =
         std::min (predelayLength - std::max (predelayRead[0], predelayRead[1]), predelayLength + 1 - longestTap);
     for (int s = 0; s < 2 * diffuserStageCount; ++s)
-        diffuserGroupLimit[s] = std::min (diffuserRead[s], reverbDiffusers[0].stages[0].length - diffuserRead[s]);
+        diffuserGroupLimit[s] = diffuserRead[s];
     for (int i = 0; i < lineCount; ++i)
-        shortGroupLimit[i] = std::min (shortRead[i], reverbShortLines[i].length - shortRead[i]);
+        shortGroupLimit[i] = shortRead[i];
 
     // The network reads a run of samples before it writes any: every read must lie behind the
     // run's first sample. The Hall's reads swing by up to the modulation depth around their
