@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -76,4 +77,75 @@ TEST (RealtimeSafety, ThePortablePathAllocatesNothing)
     setLaneWidth (LaneWidth::portable);
     processEveryRoutingWithoutAllocating();
     setLaneWidth (LaneWidth::automatic);
+}
+
+namespace
+{
+// Blocks of noise through one setup, counting allocations; 512 and 32 samples, both lane widths.
+void processWithoutAllocating (const char* name, const std::function<void (MireluneProcessor&)>& setup)
+{
+    for (const auto width : { LaneWidth::automatic, LaneWidth::portable })
+    {
+        setLaneWidth (width);
+        MireluneProcessor processor;
+        setup (processor);
+        processor.prepareToPlay (48000.0, 512);
+
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        for (const int size : { 512, 32 })
+        {
+            juce::AudioBuffer<float> buffer (2, size);
+            for (int block = 0; block < 12; ++block)
+            {
+                fillNoise (buffer, random);
+                ScopedAllocationCount count;
+                processor.processBlock (buffer, midi);
+                ASSERT_EQ (count.allocations(), 0u) << name << " block " << block << " of " << size;
+            }
+        }
+    }
+    setLaneWidth (LaneWidth::automatic);
+}
+} // namespace
+
+// Every form a module takes over a block: idle sends left out, each delay voicing and spatial
+// mode, the modern filter's chain and its tap fades, the legacy filter, every drive curve.
+TEST (RealtimeSafety, EveryModuleFormAllocatesNothing)
+{
+    processWithoutAllocating ("default state", [] (MireluneProcessor&) {});
+    processWithoutAllocating ("heaviest", [] (MireluneProcessor& p) { configureHeaviest (p); });
+    for (int spatial = 0; spatial < 3; ++spatial)
+        processWithoutAllocating ("modern delays",
+                                  [spatial] (MireluneProcessor& p)
+                                  {
+                                      setPlain (p, "on0", 1.0f);
+                                      setPlain (p, "on1", 1.0f);
+                                      setPlain (p, "delay1Spatial", static_cast<float> (spatial));
+                                      setPlain (p, "delay2Spatial", static_cast<float> (spatial));
+                                  });
+    for (int tone = 0; tone < 4; ++tone)
+        processWithoutAllocating ("legacy delays",
+                                  [tone] (MireluneProcessor& p)
+                                  {
+                                      p.delay1Modern = false;
+                                      p.delay2Modern = false;
+                                      setPlain (p, "on0", 1.0f);
+                                      setPlain (p, "on1", 1.0f);
+                                      setPlain (p, "shortTone", static_cast<float> (tone));
+                                      setPlain (p, "longTone", static_cast<float> (tone));
+                                  });
+    for (int mode = 0; mode < 3; ++mode)
+        processWithoutAllocating ("filter and drive",
+                                  [mode] (MireluneProcessor& p)
+                                  {
+                                      setPlain (p, "on3", 1.0f);
+                                      setPlain (p, "on4", 1.0f);
+                                      setPlain (p, "on5", 1.0f);
+                                      setPlain (p, "driveMode", static_cast<float> (mode));
+                                      setPlain (p, "filterMode", static_cast<float> (mode));
+                                      setPlain (p, "filterHPSlope", static_cast<float> (mode));
+                                      setPlain (p, "filterLPSlope", static_cast<float> (2 - mode));
+                                      p.filterModern = mode != 1;
+                                  });
 }
