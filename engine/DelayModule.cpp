@@ -194,6 +194,14 @@ struct DelayModule::Run
     int spatial; // -1 without delay settings
     float feedback;
     float stereoOffset; // extra delay of the right read in Stereo, samples
+    struct
+    {
+        float* left;
+        float* right;
+        int size;
+        float longest; // size - 2, the longest interpolated read
+    } lines;
+    int write; // the lines' shared write position at the start
 };
 
 void DelayModule::processBlock (int m, const float* inL, const float* inR, float* outL, float* outR,
@@ -210,7 +218,9 @@ void DelayModule::processBlock (int m, const float* inL, const float* inR, float
                     n,
                     params.delaySettingsValid ? params.delay[m].spatial : -1,
                     m == 0 ? params.shortFeedback : params.longFeedback,
-                    stereoOffsetSeconds * sampleRate };
+                    stereoOffsetSeconds * sampleRate,
+                    { delayLines[m].left.buffer.data(), delayLines[m].right.buffer.data(), lineSamples, longestRead },
+                    delayLines[m].left.writeIndex };
 
     if (v <= 0)
         runOriginal (run);
@@ -257,12 +267,8 @@ bool readsStayBehind (const double* delaySamples, int n, int count) noexcept
 // low-pass is set darker. Mono and Ping-Pong do not apply.
 void DelayModule::runOriginal (const Run& run) noexcept
 {
-    StereoDelayLine& line = delayLines[run.m];
-    float* const left = line.left.buffer.data();
-    float* const right = line.right.buffer.data();
-    const int size = lineSamples;
-    const float longest = longestRead;
-    int w = line.left.writeIndex;
+    const auto [left, right, size, longest] = run.lines;
+    int w = run.write;
 
     FloatPair hp = delayFeedbackHp[run.m];
     FloatPair lp = delayFeedbackLp[run.m];
@@ -289,7 +295,7 @@ void DelayModule::runOriginal (const Run& run) noexcept
         run.outR[i] = r.right;
     }
 
-    line.left.writeIndex = line.right.writeIndex = w;
+    delayLines[run.m].left.writeIndex = delayLines[run.m].right.writeIndex = w;
     delayFeedbackHp[run.m] = hp;
     delayFeedbackLp[run.m] = lp;
 }
@@ -299,12 +305,8 @@ void DelayModule::runOriginal (const Run& run) noexcept
 template <int Count>
 void DelayModule::runPingPong (const Run& run) noexcept
 {
-    StereoDelayLine& line = delayLines[run.m];
-    float* const left = line.left.buffer.data();
-    float* const right = line.right.buffer.data();
-    const int size = lineSamples;
-    const float longest = longestRead;
-    int w = line.left.writeIndex;
+    const auto [left, right, size, longest] = run.lines;
+    int w = run.write;
 
     DelayVoicingFilter& filter = voicing[run.m];
     DelayVoicingFilter::ChannelChain<Count> chain (filter, 0);
@@ -350,7 +352,7 @@ void DelayModule::runPingPong (const Run& run) noexcept
     }
 
     chain.store();
-    line.left.writeIndex = line.right.writeIndex = w;
+    delayLines[run.m].left.writeIndex = delayLines[run.m].right.writeIndex = w;
 }
 
 // Stereo and Mono: the two channels loop on themselves, filtered side by side; Mono first
@@ -358,12 +360,8 @@ void DelayModule::runPingPong (const Run& run) noexcept
 template <int Count>
 void DelayModule::runPair (const Run& run) noexcept
 {
-    StereoDelayLine& line = delayLines[run.m];
-    float* const left = line.left.buffer.data();
-    float* const right = line.right.buffer.data();
-    const int size = lineSamples;
-    const float longest = longestRead;
-    int w = line.left.writeIndex;
+    const auto [left, right, size, longest] = run.lines;
+    int w = run.write;
 
     DelayVoicingFilter& filter = voicing[run.m];
     DelayVoicingFilter::PairChain<Count> chain (filter);
@@ -426,5 +424,5 @@ void DelayModule::runPair (const Run& run) noexcept
     }
 
     chain.store();
-    line.left.writeIndex = line.right.writeIndex = w;
+    delayLines[run.m].left.writeIndex = delayLines[run.m].right.writeIndex = w;
 }

@@ -380,41 +380,22 @@ MIRELUNE_REVERB_INLINE int predelayGroups (int t, int end, const PredelayReads& 
 }
 
 // One allpass stage over a run: d read before the write, y = d - g x, x + g y written; the
-// line holds chunk sample t at buffer[base + t], its read back samples on; x becomes y.
+// line holds chunk sample t at buffer[base + t], its read back samples on. x comes from in,
+// y goes to out (the same array for a diffuser stage, whose output feeds the next).
 template <typename V>
 MIRELUNE_REVERB_INLINE int allpassGroups (int t, int end, float* buffer, int base, int length, int back, float gain,
-                                          float* x) noexcept
+                                          const float* in, float* out) noexcept
 {
     const V g = V::fill (gain);
     for (; t + V::width <= end; t += V::width)
     {
         float* const line = buffer + (base + t);
-        const V in = V::loadUnaligned (x + t);
-        const V y = V::loadUnaligned (line + back) - g * in;
-        const V w = in + g * y;
+        const V x = V::loadUnaligned (in + t);
+        const V y = V::loadUnaligned (line + back) - g * x;
+        const V w = x + g * y;
         w.storeUnaligned (line);
         w.storeUnaligned (line + length);
-        y.storeUnaligned (x + t);
-    }
-    return t;
-}
-
-// Room and Plate: the integer reads of one line over a run, then its short allpass with gain
-// 0.5; v gets the allpass output.
-template <typename V>
-MIRELUNE_REVERB_INLINE int shortAllpassGroups (int t, int end, float* buffer, int readBase, int base, int length,
-                                               int back, float* v) noexcept
-{
-    const V half = V::fill (0.5f);
-    for (; t + V::width <= end; t += V::width)
-    {
-        float* const line = buffer + (base + t);
-        const V u = V::loadUnaligned (buffer + (readBase + t));
-        const V y = V::loadUnaligned (line + back) - half * u;
-        const V w = u + half * y;
-        w.storeUnaligned (line);
-        w.storeUnaligned (line + length);
-        y.storeUnaligned (v + t);
+        y.storeUnaligned (out + t);
     }
     return t;
 }
@@ -627,8 +608,9 @@ MIRELUNE_REVERB_INLINE void renderReverb (Reverb& r, const float* inL, const flo
                 const int base = diffuserOffset[s] + write - t;
                 int u = t;
                 if (r.diffuserGroupLimit[s] >= width)
-                    u = allpassGroups<Lanes> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x);
-                allpassGroups<OneLane> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x);
+                    u = allpassGroups<Lanes> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x,
+                                              x);
+                allpassGroups<OneLane> (u, end, buffer, base, diffuserLength, diffuserBack[s], diffuserGain, x, x);
                 write += end - t;
                 if (write == diffuserLength)
                     write = 0;
@@ -717,14 +699,15 @@ MIRELUNE_REVERB_INLINE void renderReverb (Reverb& r, const float* inL, const flo
                     for (int t = runStart; t < runEnd;)
                     {
                         const int end = t + std::min (runEnd - t, shortLength - write);
-                        const int readBase = lineReadAt[k] - runStart;
                         const int base = shortOffset[k] + write - t;
                         int u = t;
+                        // Room and Plate: the line's integer reads, then its short allpass with gain 0.5.
+                        const float* const lineOut = buffer + (lineReadAt[k] - runStart);
                         if (r.shortGroupLimit[k] >= width)
-                            u = shortAllpassGroups<Lanes> (u, end, buffer, readBase, base, shortLength, shortBack[k],
-                                                           byLine[k]);
-                        shortAllpassGroups<OneLane> (u, end, buffer, readBase, base, shortLength, shortBack[k],
-                                                     byLine[k]);
+                            u = allpassGroups<Lanes> (u, end, buffer, base, shortLength, shortBack[k], 0.5f, lineOut,
+                                                      byLine[k]);
+                        allpassGroups<OneLane> (u, end, buffer, base, shortLength, shortBack[k], 0.5f, lineOut,
+                                                byLine[k]);
                         write += end - t;
                         if (write == shortLength)
                             write = 0;
