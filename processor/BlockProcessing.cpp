@@ -16,7 +16,13 @@ void MireluneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
 CableMask MireluneProcessor::deriveCableMask() const noexcept
 {
     const int patch = static_cast<int> (patchRaw->load (std::memory_order_relaxed));
-    auto mask = patchToCableMask (patch);
+    if (! maskKnown || patch != maskPatch)
+    {
+        maskOfPatch = patchToCableMask (patch);
+        maskPatch = patch;
+        maskKnown = true;
+    }
+    auto mask = maskOfPatch;
 
     if (patch == customCablesPatch)
         for (int k = 0; k < 7; ++k)

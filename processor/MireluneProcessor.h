@@ -83,6 +83,11 @@ public:
 private:
     void processBlockBody (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     CableMask deriveCableMask() const noexcept;
+    // The fixed routing of the last "patch" value, so that a block builds it only when it moves.
+    // Audio thread only.
+    mutable bool maskKnown = false;
+    mutable int maskPatch = 0;
+    mutable CableMask maskOfPatch {};
     static float finitePeak (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     // The parameters that the snapshot reads besides those cached above, found once at
