@@ -6,7 +6,7 @@ include(GoogleTest)
 file(GLOB MIRELUNE_ENGINE_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/engine/*.cpp")
 add_executable(MireluneEngineTests ${MIRELUNE_ENGINE_TEST_SOURCES})
-target_link_libraries(MireluneEngineTests PRIVATE MireluneEngine GTest::gtest GTest::gtest_main mirelune_flags)
+target_link_libraries(MireluneEngineTests PRIVATE MireluneEngine GTest::gtest GTest::gtest_main mirelune_flags mirelune_juce8_warnings)
 target_include_directories(MireluneEngineTests PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
 gtest_discover_tests(MireluneEngineTests DISCOVERY_TIMEOUT 60)
 
