@@ -450,6 +450,19 @@ TEST (HostEditor, ControlsAnswerARealPointer)
         EXPECT_NEAR (mix->getValue(), 0.5f, 0.02f) << size.toString();
     }
 
+    // A cable carried from the reverb's output to the doubler's input makes the routing custom.
+    auto* patch = parameterNamed (*plugin.instance, "Patch");
+    ASSERT_NE (patch, nullptr);
+    EXPECT_EQ (patch->getValue(), 0.0f);
+    const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
+    const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
+    pointer.moveTo (reverbOutput);
+    pointer.button (true);
+    for (int step = 1; step <= 6; ++step)
+        pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
+    pointer.button (false);
+    EXPECT_GT (patch->getValue(), 0.0f);
+
     // For looking at: the window as the X server shows it.
     if (const auto path = juce::SystemStats::getEnvironmentVariable ("MIRELUNE_WINDOW_PNG", {}); path.isNotEmpty())
     {
