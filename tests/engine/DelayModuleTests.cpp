@@ -1,6 +1,6 @@
-#include "engine/ExactCompare.h"
 #include "engine/DelayLine.h"
 #include "engine/DelayModule.h"
+#include "engine/ExactCompare.h"
 
 #include <gtest/gtest.h>
 

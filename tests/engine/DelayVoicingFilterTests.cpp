@@ -1,5 +1,5 @@
-#include "engine/ExactCompare.h"
 #include "engine/DelayVoicingFilter.h"
+#include "engine/ExactCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -468,13 +468,14 @@ TEST (HostEditor, ControlsAnswerARealPointer)
     {
         const auto bounds = editor->getScreenBounds();
         if (auto* shot = XGetImage (pointer.display, DefaultRootWindow (pointer.display), bounds.getX(), bounds.getY(),
-                                    static_cast<unsigned> (bounds.getWidth()), static_cast<unsigned> (bounds.getHeight()),
-                                    AllPlanes, ZPixmap))
+                                    static_cast<unsigned> (bounds.getWidth()),
+                                    static_cast<unsigned> (bounds.getHeight()), AllPlanes, ZPixmap))
         {
             juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
             for (int y = 0; y < bounds.getHeight(); ++y)
                 for (int x = 0; x < bounds.getWidth(); ++x)
-                    image.setPixelAt (x, y, juce::Colour (static_cast<juce::uint32> (XGetPixel (shot, x, y)) | 0xff000000u));
+                    image.setPixelAt (x, y,
+                                      juce::Colour (static_cast<juce::uint32> (XGetPixel (shot, x, y)) | 0xff000000u));
             XDestroyImage (shot);
             juce::FileOutputStream stream (juce::File::getCurrentWorkingDirectory().getChildFile (path));
             stream.setPosition (0);
