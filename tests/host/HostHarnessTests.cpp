@@ -394,6 +394,15 @@ struct ScreenPointer
     Display* display;
 };
 
+// Runs the message loop until the condition holds or two seconds have passed; a loaded machine
+// can take a while to deliver the pointer's events and the parameter changes they make.
+bool eventually (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 2000 && ! condition(); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return condition();
+}
+
 // Where a point of the panel's design space lies on screen, for an editor of that size.
 juce::Point<int> onScreen (const juce::Component& editor, juce::Point<float> design)
 {
@@ -436,18 +445,19 @@ TEST (HostEditor, ControlsAnswerARealPointer)
         pointer.moveTo (onScreen (*editor, { 1840.0f, 210.0f }));
         pointer.button (true);
         pointer.button (false);
-        EXPECT_NE (bypass->getValue(), before) << size.toString();
+        EXPECT_TRUE (eventually ([&] { return std::abs (bypass->getValue() - before) > 0.5f; })) << size.toString();
 
         // The mix dial turns with a drag upwards: 150 screen pixels for the whole range.
         mix->setValueNotifyingHost (0.0f);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        ASSERT_TRUE (eventually ([&] { return mix->getValue() < 0.01f; }));
         const auto dial = onScreen (*editor, { (4.6f + 8.7f) * 126.43678f, 740.0f + 4.88f * 126.43678f });
         pointer.moveTo (dial);
         pointer.button (true);
         for (int step = 1; step <= 5; ++step)
             pointer.moveTo (dial - juce::Point<int> (0, 15 * step));
         pointer.button (false);
-        EXPECT_NEAR (mix->getValue(), 0.5f, 0.02f) << size.toString();
+        EXPECT_TRUE (eventually ([&] { return std::abs (mix->getValue() - 0.5f) < 0.02f; }))
+            << size.toString() << ": " << mix->getValue();
     }
 
     // A cable carried from the reverb's output to the doubler's input makes the routing custom.
@@ -461,7 +471,7 @@ TEST (HostEditor, ControlsAnswerARealPointer)
     for (int step = 1; step <= 6; ++step)
         pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
     pointer.button (false);
-    EXPECT_GT (patch->getValue(), 0.0f);
+    EXPECT_TRUE (eventually ([&] { return patch->getValue() > 0.0f; }));
 
     // For looking at: the window as the X server shows it.
     if (const auto path = juce::SystemStats::getEnvironmentVariable ("MIRELUNE_WINDOW_PNG", {}); path.isNotEmpty())
