@@ -21,7 +21,8 @@ target_include_directories(MireluneTests PRIVATE
     $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>
     "${PROJECT_SOURCE_DIR}/tests")
 target_compile_definitions(MireluneTests PRIVATE
-    $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+    $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>
+    MIRELUNE_STATE_CASES_DIR="${PROJECT_SOURCE_DIR}/tests/processor/state-cases")
 gtest_discover_tests(MireluneTests DISCOVERY_TIMEOUT 120)
 
 include(cmake/HostHarness.cmake)

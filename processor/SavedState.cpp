@@ -3,18 +3,17 @@
 #include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/LegacyDelayMapping.h"
+#include "processor/StateBlockRules.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
-// The block's layout and the tree's own root properties.
+// The tree's type, its children's and its properties.
 constexpr int currentSchema = 2;
-constexpr int headerSizeBytes = 8;
-const uint8_t stateMagic[4] = { 0x56, 0x43, 0x32, 0x21 };
 const char* const stateType = "MIRELUNE_STATE";
 const char* const paramType = "PARAM";
 const char* const idProperty = "id";
@@ -104,6 +103,37 @@ bool childrenAreValid (const juce::AudioProcessorValueTreeState& parameters, con
     return true;
 }
 
+// A child carries attributes only: an element or text inside it would be kept and written again,
+// though nothing reads it.
+bool childrenAreFlat (const juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getFirstChildElement() != nullptr)
+            return false;
+    return true;
+}
+
+// A repeated name would be checked with its first value and written with its last.
+bool hasUniquePropertyNames (const juce::ValueTree& node)
+{
+    std::vector<juce::String> names;
+    names.reserve (static_cast<size_t> (node.getNumProperties()));
+    for (int i = 0; i < node.getNumProperties(); ++i)
+        names.push_back (node.getPropertyName (i).toString());
+    std::sort (names.begin(), names.end());
+    return std::adjacent_find (names.begin(), names.end()) == names.end();
+}
+
+bool propertyNamesAreUnique (const juce::ValueTree& tree)
+{
+    if (! hasUniquePropertyNames (tree))
+        return false;
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (! hasUniquePropertyNames (tree.getChild (i)))
+            return false;
+    return true;
+}
+
 // Older blocks describe each delay by the legacy short or long family only.
 void migrateLegacyDelay (const juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree, int n)
 {
@@ -148,37 +178,23 @@ void MireluneProcessor::setStateInformation (const void* data, int sizeInBytes) 
 MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data, int sizeInBytes)
 {
     // Every test comes before the first change, so a refused block leaves everything as it was.
-    if (data == nullptr || sizeInBytes <= headerSizeBytes)
+    // The parser only ever sees text that keeps to the format's rules.
+    const auto text = stateBlockText (data, sizeInBytes);
+    if (! text.has_value())
         return StateResult::ignored;
 
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    if (std::memcmp (bytes, stateMagic, sizeof (stateMagic)) != 0)
-        return StateResult::ignored;
-
-    const uint32_t lengthWord = static_cast<uint32_t> (bytes[4]) | static_cast<uint32_t> (bytes[5]) << 8
-                                | static_cast<uint32_t> (bytes[6]) << 16 | static_cast<uint32_t> (bytes[7]) << 24;
-    int32_t textLength = 0;
-    std::memcpy (&textLength, &lengthWord, sizeof (textLength));
-    if (textLength <= 0)
-        return StateResult::ignored;
-
-    // The text is read from a terminated copy so that a malformed sequence at the end of the
-    // data cannot be decoded past it.
-    const auto textBytes = static_cast<size_t> (juce::jmin (textLength, sizeInBytes - headerSizeBytes));
-    juce::HeapBlock<char> textCopy (textBytes + 1, true);
-    std::memcpy (textCopy.get(), bytes + headerSizeBytes, textBytes);
-    const juce::String text (juce::CharPointer_UTF8 (textCopy.get()),
-                             juce::CharPointer_UTF8 (textCopy.get() + textBytes));
-
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())));
     if (xml == nullptr)
         return StateResult::ignored;
 
     if (! xml->getTagName().equalsIgnoreCase (stateType))
         return StateResult::ignored;
 
+    if (! childrenAreFlat (*xml))
+        return StateResult::ignored;
+
     auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
+    if (! loaded.isValid() || ! propertyNamesAreUnique (loaded))
         return StateResult::ignored;
 
     const int schema = static_cast<int> (loaded.getProperty (schemaProperty, 0));

@@ -1,5 +1,6 @@
 #include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
+#include "processor/StateBlockRules.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,37 @@ TEST (SavedState, WriterStampsFlagsAndProgramAndKeepsForeignRootProperties)
 
 struct RejectedBlock
 {
-    const char* what;
+    juce::String what;
     juce::MemoryBlock block;
 };
+
+// A state around the writer's own declaration and root, with anything in between.
+juce::MemoryBlock stateBlock (const juce::String& rootAttributes, const juce::String& children)
+{
+    return makeStateBlock (stateXml (rootAttributes, children));
+}
+
+// Blocks found by fuzzing the reader, one file each, kept beside the tests.
+void addCaseFiles (std::vector<RejectedBlock>& cases)
+{
+    const juce::File folder (MIRELUNE_STATE_CASES_DIR);
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.state");
+    files.sort();
+    ASSERT_GE (files.size(), 13);
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+        cases.push_back ({ file.getFileNameWithoutExtension(), block });
+    }
+}
+
+// The writer's block for a fresh processor.
+juce::MemoryBlock defaultState()
+{
+    MireluneProcessor processor;
+    return writeState (processor);
+}
 
 TEST (SavedState, RejectedBlocksChangeNothing)
 {
@@ -145,6 +174,50 @@ TEST (SavedState, RejectedBlocksChangeNothing)
     cases.push_back (
         { "second of two", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "101"))) });
 
+    // Text that the writer never produces, refused before it is parsed.
+    {
+        auto block = defaultState();
+        block.setSize (static_cast<size_t> (maxStateBlockBytes) + 1, true);
+        cases.push_back ({ "block over 1 MiB", block });
+    }
+    // Raw bytes, for text that is not valid UTF-8.
+    const auto withNote = [] (const std::string& note)
+    {
+        return makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"" + note
+                                        + "\"><PARAM id=\"mix\" value=\"10\"/></MIRELUNE_STATE>");
+    };
+    cases.push_back ({ "utf-8 surrogate", withNote ("\xed\xa0\x80") });
+    cases.push_back ({ "utf-8 above U+10FFFF", withNote ("\xf4\x90\x80\x80") });
+    cases.push_back ({ "utf-8 overlong of three bytes", withNote ("\xe0\x80\xaf") });
+    cases.push_back ({ "utf-8 overlong of two bytes", withNote ("\xc0\xaf") });
+    cases.push_back ({ "utf-8 continuation alone", withNote ("\x80") });
+    cases.push_back ({ "utf-8 lead byte then ASCII", withNote ("\xc3(") });
+    cases.push_back (
+        { "doctype without entities", makeStateBlock ("<?xml version=\"1.0\"?><!DOCTYPE x><MIRELUNE_STATE schema=\"2\">"
+                                                      + good + "</MIRELUNE_STATE>") });
+    cases.push_back ({ "processing instruction in the root", stateBlock ("schema=\"2\"", "<?x y?>" + good) });
+    cases.push_back ({ "declaration not first", makeStateBlock (" " + stateXml ("schema=\"2\"", good)) });
+    cases.push_back (
+        { "element inside a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\"><b/></PARAM>") });
+    cases.push_back (
+        { "text inside a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\">t</PARAM>") });
+    cases.push_back ({ "CDATA inside a child",
+                       stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\"><![CDATA[t]]></PARAM>") });
+    cases.push_back ({ "entity other than the five", stateBlock ("schema=\"2\" note=\"&x;\"", good) });
+    cases.push_back ({ "entity spelling markup", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\">&<a><b>;</PARAM>") });
+    cases.push_back ({ "character reference to 0", stateBlock ("schema=\"2\" note=\"&#0;\"", good) });
+    cases.push_back ({ "character reference to a surrogate", stateBlock ("schema=\"2\" note=\"&#xD800;\"", good) });
+    cases.push_back ({ "character reference above U+10FFFF", stateBlock ("schema=\"2\" note=\"&#1114112;\"", good) });
+    cases.push_back ({ "hex reference cut by the end", makeStateBlock ("<MIRELUNE_STATE schema=\"2\">&#x") });
+    cases.push_back ({ "'<' in a value", stateBlock ("schema=\"2\" note=\"<a>\"", good) });
+    cases.push_back (
+        { "closing tag cut by the length", makeStateBlock (stateXml ("schema=\"2\"", good).dropLastCharacters (1)) });
+    cases.push_back ({ "duplicate program", stateBlock ("schema=\"2\" program=\"1\" program=\"2\"", good) });
+    cases.push_back ({ "value given twice, once in base64",
+                       stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\" base64:value=\""
+                                                       + juce::MemoryBlock ("x", 1).toBase64Encoding() + "\"/>") });
+    addCaseFiles (cases);
+
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
@@ -152,7 +225,10 @@ TEST (SavedState, RejectedBlocksChangeNothing)
         const auto before = takeSnapshot (processor);
         const auto stateBefore = writeState (processor);
 
+        // Refused within milliseconds, never by running on (a case once looped forever).
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (restore (processor, c.block), Result::ignored) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0) << c.what;
         EXPECT_TRUE (takeSnapshot (processor) == before) << c.what;
         EXPECT_TRUE (writeState (processor) == stateBefore) << c.what;
     }
@@ -163,7 +239,7 @@ TEST (SavedState, RejectedBlocksChangeNothing)
 
 struct AcceptedBlock
 {
-    const char* what;
+    juce::String what;
     juce::MemoryBlock block;
     Values expected;
 };
@@ -209,12 +285,34 @@ TEST (SavedState, AcceptedEdgeBlocks)
                        makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "12.4"))),
                        { { "mix", 12.0f } } });
 
+    // What the rules on the text still let through.
+    {
+        auto block = makeStateBlock (text);
+        block.setSize (static_cast<size_t> (maxStateBlockBytes), true);
+        cases.push_back ({ "block of exactly 1 MiB", block, { { "mix", 100.0f } } });
+    }
+    cases.push_back (
+        { "utf-8 of two, three and four bytes",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f"
+                                   "\xbf\xbf\"><PARAM id=\"mix\" value=\"35\"/></MIRELUNE_STATE>"),
+          { { "mix", 35.0f } } });
+    cases.push_back (
+        { "references",
+          makeStateBlock (stateXml ("schema=\"2\" note=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x1F3B5;&#1114111;\"",
+                                    param ("mix", "36"))),
+          { { "mix", 36.0f } } });
+    cases.push_back (
+        { "comments, CDATA and white space",
+          makeStateBlock ("<?xml version=\"1.0\"?>\n<!-- a -->\n<MIRELUNE_STATE\tschema = '2' >\n  <!-- b -->"
+                          "<![CDATA[c]]>\n  <PARAM id=\"mix\"\r\n value=\"37\" />\n</MIRELUNE_STATE >\n"),
+          { { "mix", 37.0f } } });
+
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
         disturb (processor);
         EXPECT_EQ (restore (processor, c.block), Result::accepted) << c.what;
-        expectValues (processor, c.expected, c.what);
+        expectValues (processor, c.expected, c.what.toStdString());
         EXPECT_FALSE (processor.restoringState.load()) << c.what;
     }
 }
