@@ -317,6 +317,49 @@ TEST (SavedState, AcceptedEdgeBlocks)
     }
 }
 
+// The largest blocks the reader takes: it and the next save must stay quick however many
+// children they hold.
+TEST (SavedState, LargestBlocksLoadAndSaveQuickly)
+{
+    const std::string head = "<MIRELUNE_STATE schema=\"2\">", tail = "</MIRELUNE_STATE>";
+    const auto room = static_cast<size_t> (maxStateBlockBytes) - 9 - head.size() - tail.size();
+
+    std::string children;
+    for (const std::string child = "<PARAM id=\"mix\"/>"; children.size() + child.size() <= room;)
+        children += child;
+    std::string references;
+    while (references.size() + 5 <= room - 20)
+        references += "&#65;";
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        Result expected;
+        double restoreMs;
+    } cases[] = {
+        // About 60 ms: the reader looks each id up once instead of walking the children.
+        { "tens of thousands of children", makeStateBlockFromBytes (head + children + tail), Result::accepted, 300.0 },
+        // About 0.5 s: JUCE grows the value by one character per reference.
+        { "a value of character references",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"" + references + "\"/>"), Result::accepted,
+          2000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LE (c.block.getSize(), static_cast<size_t> (maxStateBlockBytes)) << c.what;
+        MireluneProcessor processor;
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (restore (processor, c.block), c.expected) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, c.restoreMs) << c.what;
+
+        start = juce::Time::getMillisecondCounterHiRes();
+        writeState (processor);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 300.0) << c.what;
+    }
+}
+
 TEST (SavedState, MissingChildrenKeepValuesExceptTheFilledIn)
 {
     MireluneProcessor processor;
