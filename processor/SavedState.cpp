@@ -5,12 +5,10 @@
 #include "processor/LegacyDelayMapping.h"
 #include "processor/StateBlockRules.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -131,23 +129,29 @@ bool childrenAreFlat (const juce::XmlElement& root)
     return true;
 }
 
+// The writer's elements carry five properties at most. JUCE's XML writer looks each attribute up
+// among those already set, so tens of thousands would make every later save take many seconds.
+constexpr int maxPropertiesPerElement = 64;
+
 // A repeated name would be checked with its first value and written with its last.
-bool hasUniquePropertyNames (const juce::ValueTree& node)
+bool hasFewUniqueProperties (const juce::ValueTree& node)
 {
-    std::vector<juce::String> names;
-    names.reserve (static_cast<size_t> (node.getNumProperties()));
-    for (int i = 0; i < node.getNumProperties(); ++i)
-        names.push_back (node.getPropertyName (i).toString());
-    std::sort (names.begin(), names.end());
-    return std::adjacent_find (names.begin(), names.end()) == names.end();
+    const int count = node.getNumProperties();
+    if (count > maxPropertiesPerElement)
+        return false;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (node.getPropertyName (i) == node.getPropertyName (j))
+                return false;
+    return true;
 }
 
-bool propertyNamesAreUnique (const juce::ValueTree& tree)
+bool propertiesAreFewAndUnique (const juce::ValueTree& tree)
 {
-    if (! hasUniquePropertyNames (tree))
+    if (! hasFewUniqueProperties (tree))
         return false;
     for (int i = 0; i < tree.getNumChildren(); ++i)
-        if (! hasUniquePropertyNames (tree.getChild (i)))
+        if (! hasFewUniqueProperties (tree.getChild (i)))
             return false;
     return true;
 }
@@ -211,7 +215,7 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
         return StateResult::ignored;
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || ! propertyNamesAreUnique (tree))
+    if (! tree.isValid() || ! propertiesAreFewAndUnique (tree))
         return StateResult::ignored;
 
     const int schema = static_cast<int> (tree.getProperty (schemaProperty, 0));

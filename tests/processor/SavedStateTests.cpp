@@ -216,6 +216,14 @@ TEST (SavedState, RejectedBlocksChangeNothing)
     cases.push_back ({ "value given twice, once in base64",
                        stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\" base64:value=\""
                                                        + juce::MemoryBlock ("x", 1).toBase64Encoding() + "\"/>") });
+    {
+        juce::String many;
+        for (int i = 0; i < 64; ++i)
+            many << " note" << i << "=\"1\"";
+        cases.push_back ({ "65 attributes on the root", stateBlock ("schema=\"2\"" + many, good) });
+        cases.push_back (
+            { "65 attributes on a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"1\"" + many + "/>") });
+    }
     addCaseFiles (cases);
 
     for (const auto& c : cases)
@@ -307,6 +315,15 @@ TEST (SavedState, AcceptedEdgeBlocks)
                           "<![CDATA[c]]>\n  <PARAM id=\"mix\"\r\n value=\"37\" />\n</MIRELUNE_STATE >\n"),
           { { "mix", 37.0f } } });
 
+    {
+        juce::String many;
+        for (int i = 0; i < 63; ++i)
+            many << " note" << i << "=\"1\"";
+        cases.push_back ({ "64 attributes on the root",
+                           makeStateBlock (stateXml ("schema=\"2\"" + many, param ("mix", "38"))),
+                           { { "mix", 38.0f } } });
+    }
+
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
@@ -318,7 +335,7 @@ TEST (SavedState, AcceptedEdgeBlocks)
 }
 
 // The largest blocks the reader takes: it and the next save must stay quick however many
-// children they hold.
+// children or attributes they hold.
 TEST (SavedState, LargestBlocksLoadAndSaveQuickly)
 {
     const std::string head = "<MIRELUNE_STATE schema=\"2\">", tail = "</MIRELUNE_STATE>";
@@ -327,6 +344,9 @@ TEST (SavedState, LargestBlocksLoadAndSaveQuickly)
     std::string children;
     for (const std::string child = "<PARAM id=\"mix\"/>"; children.size() + child.size() <= room;)
         children += child;
+    std::string attributes;
+    for (int i = 0; attributes.size() + 20 <= room; ++i)
+        attributes += " note" + std::to_string (i) + "=\"1\"";
     std::string references;
     while (references.size() + 5 <= room - 20)
         references += "&#65;";
@@ -340,6 +360,8 @@ TEST (SavedState, LargestBlocksLoadAndSaveQuickly)
     } cases[] = {
         // About 60 ms: the reader looks each id up once instead of walking the children.
         { "tens of thousands of children", makeStateBlockFromBytes (head + children + tail), Result::accepted, 300.0 },
+        { "tens of thousands of attributes",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\"" + attributes + "/>"), Result::ignored, 300.0 },
         // About 0.5 s: JUCE grows the value by one character per reference.
         { "a value of character references",
           makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"" + references + "\"/>"), Result::accepted,
