@@ -5,12 +5,7 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 add_executable(MireluneStateFuzzer "${PROJECT_SOURCE_DIR}/tests/fuzz/StateReaderFuzzer.cpp")
-target_link_libraries(MireluneStateFuzzer PRIVATE Mirelune MireluneEngine)
-target_include_directories(MireluneStateFuzzer PRIVATE
-    $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>
-    "${PROJECT_SOURCE_DIR}/tests")
-target_compile_definitions(MireluneStateFuzzer PRIVATE
-    $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+mirelune_use_plugin_code(MireluneStateFuzzer)
 target_link_options(MireluneStateFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
 
 # The processor and the JUCE modules that its shared code compiles, the XML parser among them, are
