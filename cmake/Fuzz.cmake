@@ -1,5 +1,6 @@
 # The state reader's coverage-guided fuzz target: libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Clang only; the default build and CI never include this file.
+# UndefinedBehaviorSanitizer. Clang only; the default build and CI never include this file. Only
+# this target is meant to be built here: the instrumented plug-in code does not link into the VST3.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "MIRELUNE_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
 endif()
