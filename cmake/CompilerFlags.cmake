@@ -10,6 +10,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(mirelune_flags INTERFACE -ffp-contract=off)
 endif()
 
+# The warnings that JUCE 8's recommended flags add. JUCE 7's own headers trip them, so they are
+# turned on only where no JUCE header is read: the engine and its tests.
+add_library(mirelune_juce8_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(mirelune_juce8_warnings INTERFACE -Wfloat-equal -Wmissing-field-initializers)
+endif()
+
 # GCC runs the LTO link serially unless told to use the machine's cores.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(mirelune_flags INTERFACE $<$<CONFIG:Release>:-flto=auto>)

@@ -4,4 +4,4 @@ file(GLOB MIRELUNE_ENGINE_SOURCES CONFIGURE_DEPENDS
 
 add_library(MireluneEngine STATIC ${MIRELUNE_ENGINE_SOURCES})
 target_include_directories(MireluneEngine PUBLIC "${PROJECT_SOURCE_DIR}")
-target_link_libraries(MireluneEngine PRIVATE mirelune_flags)
+target_link_libraries(MireluneEngine PRIVATE mirelune_flags mirelune_juce8_warnings)

@@ -17,6 +17,7 @@ target_link_libraries(MireluneHostHarness PRIVATE
     juce::juce_audio_processors
     GTest::gtest
     X11::X11
+    X11::Xtst
     mirelune_flags)
 add_dependencies(MireluneHostHarness Mirelune_VST3)
 

@@ -44,6 +44,15 @@ target_link_libraries(Mirelune
     PUBLIC
         mirelune_flags)
 
+# Builds a test program on the plug-in's shared code, with its include paths and definitions.
+function(mirelune_use_plugin_code target)
+    target_link_libraries(${target} PRIVATE Mirelune MireluneEngine)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>
+        "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+endfunction()
+
 # Installs the bundle where VST3 hosts on Linux look for it.
 install(DIRECTORY "${CMAKE_BINARY_DIR}/Mirelune_artefacts/$<CONFIG>/VST3/Mirelune.vst3"
     DESTINATION "$ENV{HOME}/.vst3" USE_SOURCE_PERMISSIONS)

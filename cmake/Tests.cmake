@@ -6,7 +6,7 @@ include(GoogleTest)
 file(GLOB MIRELUNE_ENGINE_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/engine/*.cpp")
 add_executable(MireluneEngineTests ${MIRELUNE_ENGINE_TEST_SOURCES})
-target_link_libraries(MireluneEngineTests PRIVATE MireluneEngine GTest::gtest GTest::gtest_main mirelune_flags)
+target_link_libraries(MireluneEngineTests PRIVATE MireluneEngine GTest::gtest GTest::gtest_main mirelune_flags mirelune_juce8_warnings)
 target_include_directories(MireluneEngineTests PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
 gtest_discover_tests(MireluneEngineTests DISCOVERY_TIMEOUT 60)
 
@@ -16,12 +16,23 @@ file(GLOB MIRELUNE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/editor/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/helpers/*.cpp")
 add_executable(MireluneTests ${MIRELUNE_PLUGIN_TEST_SOURCES})
-target_link_libraries(MireluneTests PRIVATE Mirelune MireluneEngine GTest::gtest)
-target_include_directories(MireluneTests PRIVATE
-    $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>
-    "${PROJECT_SOURCE_DIR}/tests")
+mirelune_use_plugin_code(MireluneTests)
+target_link_libraries(MireluneTests PRIVATE GTest::gtest)
 target_compile_definitions(MireluneTests PRIVATE
-    $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+    MIRELUNE_STATE_CASES_DIR="${PROJECT_SOURCE_DIR}/tests/processor/state-cases")
 gtest_discover_tests(MireluneTests DISCOVERY_TIMEOUT 120)
+
+# The state reader's fuzz target without libFuzzer: it writes its seeds, then replays them and
+# the kept cases through the target's own checks, so the target keeps building with g++.
+add_executable(MireluneStateFuzzReplay
+    "${PROJECT_SOURCE_DIR}/tests/fuzz/StateReaderFuzzer.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayInputs.cpp")
+mirelune_use_plugin_code(MireluneStateFuzzReplay)
+set(MIRELUNE_FUZZ_SEEDS "${CMAKE_BINARY_DIR}/fuzz-seeds")
+add_test(NAME StateFuzzTarget.WriteSeeds COMMAND MireluneStateFuzzReplay "--write-seeds=${MIRELUNE_FUZZ_SEEDS}")
+add_test(NAME StateFuzzTarget.Replay
+         COMMAND MireluneStateFuzzReplay "${MIRELUNE_FUZZ_SEEDS}" "${PROJECT_SOURCE_DIR}/tests/processor/state-cases")
+set_tests_properties(StateFuzzTarget.WriteSeeds PROPERTIES FIXTURES_SETUP fuzzSeeds)
+set_tests_properties(StateFuzzTarget.Replay PROPERTIES FIXTURES_REQUIRED fuzzSeeds)
 
 include(cmake/HostHarness.cmake)

@@ -7,6 +7,7 @@
 #include "editor/TextLayout.h"
 #include "engine/CableMask.h"
 #include "processor/MireluneProcessor.h"
+#include "processor/StateBlockRules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -237,7 +238,8 @@ public:
     /** The file name without its extension, after the last '\\' or '/'. */
     static juce::String presetNameFromPath (const juce::String& path);
 
-    static constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+    // A preset file is a state block, so it has the reader's size limit.
+    static constexpr juce::int64 maxPresetFileBytes = maxStateBlockBytes;
     /** Reads a whole preset file; false when it cannot be read or is larger than maxPresetFileBytes. */
     static bool readPresetFile (const juce::File& file, juce::MemoryBlock& block);
     /** Writes the whole block to a hidden sibling that then replaces the target. False, with the

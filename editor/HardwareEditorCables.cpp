@@ -2,6 +2,7 @@
 
 #include "editor/EmbeddedResources.h"
 #include "editor/PanelGeometry.h"
+#include "editor/PanelPalette.h"
 
 // The routing as the patch bay shows it, and the one way the editor changes it: the seven edge
 // parameters and "patch" = "Custom cables", each as a gesture the host records.
@@ -203,7 +204,6 @@ void HardwareEditor::clearPatching()
 //==============================================================================
 namespace
 {
-const juce::Colour captionColour { 0xffedf0e7 };
 const juce::Colour looseCableShadow { 0x73000000 };
 const juce::Colour looseCableBody { 0xffb48e5f };
 const juce::Colour looseCableHighlight { 0xffe7d4a8 };
@@ -288,7 +288,7 @@ juce::String HardwareEditor::routingCaption() const
 
 void HardwareEditor::drawRoutingCaption (juce::Graphics& g)
 {
-    drawLayoutText (g, "INIT / NORMAL ROUTING", routingCaption(), captionColour, 0.0f, -3.88f, 3.5f);
+    drawLayoutText (g, "INIT / NORMAL ROUTING", routingCaption(), palette::inkLight, 0.0f, -3.88f, 3.5f);
 }
 
 juce::Point<float> HardwareEditor::jackPosition (int node, bool isOutput) noexcept

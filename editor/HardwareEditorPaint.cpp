@@ -3,6 +3,7 @@
 #include "editor/EmbeddedResources.h"
 #include "editor/PanelFont.h"
 #include "editor/PanelGeometry.h"
+#include "editor/PanelPalette.h"
 #include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 
@@ -15,9 +16,6 @@ using namespace panel;
 
 namespace
 {
-const juce::Colour inkDark { 0xff151a17 };
-const juce::Colour inkLight { 0xffedf0e7 };
-
 // Delay mix strips
 const juce::Colour mixTrackPlateColour { 0x55101b15 };
 const juce::Colour mixGrooveColour { 0xff172a23 };
@@ -32,7 +30,6 @@ constexpr float mixHandleCorner = 2.0f;
 
 // Power lamps, preset name, bypass lamp, notice
 const juce::Colour powerOffCoverColour { 0x66000000 };
-const juce::Colour powerLampOffColour { 0xff2c3933 };
 const juce::Colour presetNameColour { 0xffdfdfd1 };
 const juce::Colour bypassGlowColour { 0x40f6d2a0 };
 const juce::Colour noticeBoxColour { 0xee202522 };
@@ -251,7 +248,7 @@ void HardwareEditor::prepareStaticLegends()
 
         const bool dark = (inModuleArea && isLightPanelSceneX (label.x)) || label.text == "TIGHT"
                           || label.text == "WIDE" || label.text == "CHORUS";
-        const auto colour = dark && label.text != "I" ? inkDark : inkLight;
+        const auto colour = dark && label.text != "I" ? palette::inkDark : palette::inkLight;
 
         const float fontHeight = label.size * pixelsPerSceneUnit * layoutFontScale;
         const float w = panelStringWidth (panelFont (fontHeight), label.text);
@@ -284,13 +281,13 @@ void HardwareEditor::drawDelayMixStrips (juce::Graphics& g)
         drawPanelText (
             g, "MIX",
             { sceneToDesignX (t + mixLabelOffsetScene) - mixLabelHalfWidth, mixTextTop, mixLabelWidth, mixTextHeight },
-            mixLabelTextHeight, inkDark, true);
+            mixLabelTextHeight, palette::inkDark, true);
         drawPanelText (g, rawParameterValue ("insert" + index) > 0.5f ? "INSERT" : "RETURN",
-                       toRectangle (insertSwitch (k)), mixSwitchTextHeight, inkDark, true);
+                       toRectangle (insertSwitch (k)), mixSwitchTextHeight, palette::inkDark, true);
         drawPanelText (g, juce::String (static_cast<int> (amount)) + "%",
                        { sceneToDesignX (t + mixAmountOffsetScene) - mixAmountHalfWidth, mixTextTop, mixAmountWidth,
                          mixTextHeight },
-                       mixLabelTextHeight, inkDark, true);
+                       mixLabelTextHeight, palette::inkDark, true);
 
         const float hx = mixHandleCentreX (k, amount);
         const float x0 = hx - mixHandleWidth * 0.5f;
@@ -313,7 +310,7 @@ void HardwareEditor::drawPowerLamps (juce::Graphics& g)
 
         g.setColour (powerOffCoverColour);
         g.fillRoundedRectangle (toRectangle (powerSwitchRect (column)), powerSwitchCorner);
-        g.setColour (powerLampOffColour);
+        g.setColour (palette::lampOff);
         g.fillEllipse (toRectangle (powerLampRect (column)));
     }
 }

@@ -1,6 +1,7 @@
 #include "editor/HardwareEditor.h"
 
 #include "editor/PanelGeometry.h"
+#include "editor/PanelPalette.h"
 
 #include <cmath>
 
@@ -12,11 +13,9 @@ using namespace panel;
 
 namespace
 {
-const juce::Colour darkInk { 0xff151a17 };
 const juce::Colour lightGrey { 0xffdadbd0 };
 const juce::Colour driveOrange { 0xffffb58e };
 const juce::Colour environmentCyan { 0xffb9e5eb };
-const juce::Colour lampAmber { 0xffe7a477 };
 
 const char* const noteDivisions[7] = { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1" };
 const int slopeSteepness[3] = { 12, 24, 48 };
@@ -57,22 +56,22 @@ std::vector<HardwareEditor::ValueLegend> HardwareEditor::valueLegends() const
     {
         const float t = delayCentreScene[n - 1];
         const auto prefix = "delay" + juce::String (n);
-        legends.push_back ({ n == 1 ? "1/8" : "1/4", delayTimeLegend (n), darkInk, t, 1.44f, 1.5f });
+        legends.push_back ({ n == 1 ? "1/8" : "1/4", delayTimeLegend (n), palette::inkDark, t, 1.44f, 1.5f });
+        legends.push_back ({ "25", wholeNumber (rawParameterValue (prefix + "Feedback")), palette::inkDark, t - 0.47f,
+                             -0.48f, 0.65f });
         legends.push_back (
-            { "25", wholeNumber (rawParameterValue (prefix + "Feedback")), darkInk, t - 0.47f, -0.48f, 0.65f });
-        legends.push_back (
-            { "50", wholeNumber (rawParameterValue (prefix + "Tone")), darkInk, t + 0.47f, -0.48f, 0.65f });
+            { "50", wholeNumber (rawParameterValue (prefix + "Tone")), palette::inkDark, t + 0.47f, -0.48f, 0.65f });
     }
 
     legends.push_back ({ "80", wholeNumber (value ("drive")), driveOrange, -3.57f, 0.73f, 0.8f });
     legends.push_back ({ "80", wholeNumber (value ("spread")), lightGrey, 5.95f, -0.34f, 0.8f });
 
-    legends.push_back ({ "250 Hz", withUnit ("filterHP", " Hz"), darkInk, -6.42f, 0.42f, 0.85f });
-    legends.push_back ({ "6000 Hz", withUnit ("filterLP", " Hz"), darkInk, -5.48f, 0.42f, 0.85f });
+    legends.push_back ({ "250 Hz", withUnit ("filterHP", " Hz"), palette::inkDark, -6.42f, 0.42f, 0.85f });
+    legends.push_back ({ "6000 Hz", withUnit ("filterLP", " Hz"), palette::inkDark, -5.48f, 0.42f, 0.85f });
     const auto slope = [&value] (const char* id)
     { return juce::String (slopeSteepness[clampedIndex (value (id), 3)]) + " dB"; };
-    legends.push_back ({ "24 dB", slope ("filterHPSlope"), darkInk, -6.42f, 0.06f, 0.6f });
-    legends.push_back ({ "24 dB", slope ("filterLPSlope"), darkInk, -5.48f, 0.06f, 0.6f });
+    legends.push_back ({ "24 dB", slope ("filterHPSlope"), palette::inkDark, -6.42f, 0.06f, 0.6f });
+    legends.push_back ({ "24 dB", slope ("filterLPSlope"), palette::inkDark, -5.48f, 0.06f, 0.6f });
 
     legends.push_back ({ "0 ms", withUnit ("predelay", " ms"), lightGrey, 3.1f, 0.37f, 1.5f });
     legends.push_back (
@@ -150,7 +149,7 @@ void HardwareEditor::drawSelectorSlot (juce::Graphics& g, int rowIndex, int slot
         return;
 
     const auto lamp = selectorLamp (row, slot);
-    g.setColour (lampAmber);
+    g.setColour (palette::lampAmber);
     g.fillRoundedRectangle ({ lamp.x, lamp.y, lamp.w, lamp.h }, selectorLampCorner);
 }
 

@@ -3,27 +3,27 @@
 #include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/LegacyDelayMapping.h"
+#include "processor/StateBlockRules.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
+#include <map>
+#include <utility>
 
 namespace
 {
-// The block's layout and the tree's own root properties.
+// The tree's type, its children's and its properties. The names are pooled once: making an
+// identifier from text looks it up in JUCE's string pool, and the reader compares many.
 constexpr int currentSchema = 2;
-constexpr int headerSizeBytes = 8;
-const uint8_t stateMagic[4] = { 0x56, 0x43, 0x32, 0x21 };
 const char* const stateType = "MIRELUNE_STATE";
-const char* const paramType = "PARAM";
-const char* const idProperty = "id";
-const char* const valueProperty = "value";
-const char* const schemaProperty = "schema";
-const char* const filterModernProperty = "filterModern";
-const char* const delay1ModernProperty = "delay1Modern";
-const char* const delay2ModernProperty = "delay2Modern";
-const char* const programProperty = "program";
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier schemaProperty { "schema" };
+const juce::Identifier filterModernProperty { "filterModern" };
+const juce::Identifier delay1ModernProperty { "delay1Modern" };
+const juce::Identifier delay2ModernProperty { "delay2Modern" };
+const juce::Identifier programProperty { "program" };
 
 // A double outside the float range becomes an infinity instead of an undefined conversion.
 float toFloat (double value) noexcept
@@ -45,27 +45,42 @@ float childValue (const juce::ValueTree& child)
     return toFloat (static_cast<double> (child.getProperty (valueProperty, 0.0)));
 }
 
-juce::ValueTree findChild (const juce::ValueTree& tree, const juce::String& parameterId)
+// The tree being loaded, with the first child of each id at hand: a block may bring tens of
+// thousands of children, and the reader looks up a hundred ids.
+class LoadedTree
 {
-    for (int i = 0; i < tree.getNumChildren(); ++i)
+public:
+    explicit LoadedTree (juce::ValueTree loadedTree) : tree (std::move (loadedTree))
     {
-        auto child = tree.getChild (i);
-        if (childId (child) == parameterId)
-            return child;
+        for (int i = 0; i < tree.getNumChildren(); ++i)
+            firstChildIndex.emplace (childId (tree.getChild (i)), i); // keeps the first of an id
     }
-    return {};
-}
 
-bool hasChild (const juce::ValueTree& tree, const juce::String& parameterId)
-{
-    return findChild (tree, parameterId).isValid();
-}
+    juce::ValueTree findChild (const juce::String& parameterId) const
+    {
+        const auto found = firstChildIndex.find (parameterId);
+        return found != firstChildIndex.end() ? tree.getChild (found->second) : juce::ValueTree();
+    }
+
+    bool hasChild (const juce::String& parameterId) const { return findChild (parameterId).isValid(); }
+
+    void appendChild (const juce::ValueTree& child)
+    {
+        firstChildIndex.emplace (childId (child), tree.getNumChildren());
+        tree.appendChild (child, nullptr);
+    }
+
+    juce::ValueTree tree;
+
+private:
+    std::map<juce::String, int> firstChildIndex;
+};
 
 // The loaded tree's value for a parameter, or the parameter's plain default when the tree lacks it.
-float getStateParamValue (const juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree,
+float getStateParamValue (const juce::AudioProcessorValueTreeState& parameters, const LoadedTree& tree,
                           const juce::String& parameterId)
 {
-    const auto child = findChild (tree, parameterId);
+    const auto child = tree.findChild (parameterId);
     if (child.isValid())
         return childValue (child);
 
@@ -74,14 +89,14 @@ float getStateParamValue (const juce::AudioProcessorValueTreeState& parameters, 
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : 0.0f;
 }
 
-void setStateParamValue (juce::ValueTree& tree, const juce::String& parameterId, float value)
+void setStateParamValue (LoadedTree& tree, const juce::String& parameterId, float value)
 {
-    auto child = findChild (tree, parameterId);
+    auto child = tree.findChild (parameterId);
     if (! child.isValid())
     {
         child = juce::ValueTree (paramType);
         child.setProperty (idProperty, parameterId, nullptr);
-        tree.appendChild (child, nullptr);
+        tree.appendChild (child);
     }
     child.setProperty (valueProperty, static_cast<double> (value), nullptr);
 }
@@ -104,8 +119,45 @@ bool childrenAreValid (const juce::AudioProcessorValueTreeState& parameters, con
     return true;
 }
 
+// A child carries attributes only: an element or text inside it would be kept and written again,
+// though nothing reads it.
+bool childrenAreFlat (const juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getFirstChildElement() != nullptr)
+            return false;
+    return true;
+}
+
+// The writer's elements carry five properties at most. JUCE's XML writer looks each attribute up
+// among those already set, so tens of thousands would make every later save take many seconds.
+constexpr int maxPropertiesPerElement = 64;
+
+// A repeated name would be checked with its first value and written with its last.
+bool hasFewUniqueProperties (const juce::ValueTree& node)
+{
+    const int count = node.getNumProperties();
+    if (count > maxPropertiesPerElement)
+        return false;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (node.getPropertyName (i) == node.getPropertyName (j))
+                return false;
+    return true;
+}
+
+bool propertiesAreFewAndUnique (const juce::ValueTree& tree)
+{
+    if (! hasFewUniqueProperties (tree))
+        return false;
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (! hasFewUniqueProperties (tree.getChild (i)))
+            return false;
+    return true;
+}
+
 // Older blocks describe each delay by the legacy short or long family only.
-void migrateLegacyDelay (const juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree, int n)
+void migrateLegacyDelay (const juce::AudioProcessorValueTreeState& parameters, LoadedTree& tree, int n)
 {
     const auto settings =
         mapLegacyDelay (n, [&] (const char* id) { return getStateParamValue (parameters, tree, id); });
@@ -123,8 +175,7 @@ void migrateLegacyDelay (const juce::AudioProcessorValueTreeState& parameters, j
 }
 
 // Writes a parameter's value (or its default) back so that a missing child is created.
-void fillIn (const juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& tree,
-             const juce::String& parameterId)
+void fillIn (const juce::AudioProcessorValueTreeState& parameters, LoadedTree& tree, const juce::String& parameterId)
 {
     setStateParamValue (tree, parameterId, getStateParamValue (parameters, tree, parameterId));
 }
@@ -148,45 +199,33 @@ void MireluneProcessor::setStateInformation (const void* data, int sizeInBytes) 
 MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data, int sizeInBytes)
 {
     // Every test comes before the first change, so a refused block leaves everything as it was.
-    if (data == nullptr || sizeInBytes <= headerSizeBytes)
+    // The parser only ever sees text that keeps to the format's rules.
+    const auto text = stateBlockText (data, sizeInBytes);
+    if (! text.has_value())
         return StateResult::ignored;
 
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    if (std::memcmp (bytes, stateMagic, sizeof (stateMagic)) != 0)
-        return StateResult::ignored;
-
-    const uint32_t lengthWord = static_cast<uint32_t> (bytes[4]) | static_cast<uint32_t> (bytes[5]) << 8
-                                | static_cast<uint32_t> (bytes[6]) << 16 | static_cast<uint32_t> (bytes[7]) << 24;
-    int32_t textLength = 0;
-    std::memcpy (&textLength, &lengthWord, sizeof (textLength));
-    if (textLength <= 0)
-        return StateResult::ignored;
-
-    // The text is read from a terminated copy so that a malformed sequence at the end of the
-    // data cannot be decoded past it.
-    const auto textBytes = static_cast<size_t> (juce::jmin (textLength, sizeInBytes - headerSizeBytes));
-    juce::HeapBlock<char> textCopy (textBytes + 1, true);
-    std::memcpy (textCopy.get(), bytes + headerSizeBytes, textBytes);
-    const juce::String text (juce::CharPointer_UTF8 (textCopy.get()),
-                             juce::CharPointer_UTF8 (textCopy.get() + textBytes));
-
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())));
     if (xml == nullptr)
         return StateResult::ignored;
 
     if (! xml->getTagName().equalsIgnoreCase (stateType))
         return StateResult::ignored;
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
+    if (! childrenAreFlat (*xml))
         return StateResult::ignored;
 
-    const int schema = static_cast<int> (loaded.getProperty (schemaProperty, 0));
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || ! propertiesAreFewAndUnique (tree))
+        return StateResult::ignored;
+
+    const int schema = static_cast<int> (tree.getProperty (schemaProperty, 0));
     if (schema != 1 && schema != 2)
         return StateResult::ignored;
 
-    if (! childrenAreValid (parameters, loaded))
+    if (! childrenAreValid (parameters, tree))
         return StateResult::ignored;
+
+    LoadedTree loaded (tree);
 
     if (schema == 1)
     {
@@ -200,45 +239,45 @@ MireluneProcessor::StateResult MireluneProcessor::restoreState (const void* data
         fillIn (parameters, loaded, "insert" + juce::String (i));
 
     // Blocks from before the doubler times had the voice times fixed by the doubling character.
-    if (! hasChild (loaded, "doubleLeftMs"))
+    if (! loaded.hasChild ("doubleLeftMs"))
         setStateParamValue (loaded, "doubleLeftMs",
                             exactlyEqual (getStateParamValue (parameters, loaded, "doubleMode"), 0.0f) ? 16.0f : 23.0f);
-    if (! hasChild (loaded, "doubleRightMs"))
+    if (! loaded.hasChild ("doubleRightMs"))
         setStateParamValue (loaded, "doubleRightMs",
                             exactlyEqual (getStateParamValue (parameters, loaded, "doubleMode"), 0.0f) ? 21.0f : 28.0f);
 
     // Blocks from before the modern filter keep running the legacy one.
-    const bool hadModernFilter = hasChild (loaded, "filterHP");
+    const bool hadModernFilter = loaded.hasChild ("filterHP");
     for (auto* id : { "filterHP", "filterLP", "filterHPRes", "filterLPRes", "filterHPSlope", "filterLPSlope" })
         fillIn (parameters, loaded, id);
 
     fillIn (parameters, loaded, "delay1Tone");
     fillIn (parameters, loaded, "delay2Tone");
 
-    loaded.setProperty (schemaProperty, currentSchema, nullptr);
+    tree.setProperty (schemaProperty, currentSchema, nullptr);
 
     currentProgram =
-        juce::jlimit (0, factoryProgramCount - 1, static_cast<int> (loaded.getProperty (programProperty, 0)));
+        juce::jlimit (0, factoryProgramCount - 1, static_cast<int> (tree.getProperty (programProperty, 0)));
 
     // The parameter tree gives a parameter that has no child its default; one the block does not
     // mention keeps its value instead, so it gets a child holding that value.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (! hasChild (loaded, ranged->paramID))
+            if (! loaded.hasChild (ranged->paramID))
                 setStateParamValue (
                     loaded, ranged->paramID,
                     parameters.getRawParameterValue (ranged->paramID)->load (std::memory_order_relaxed));
 
     // The listener callbacks that the replacement triggers must not set the flags again.
     restoringState.store (true, std::memory_order_seq_cst);
-    parameters.replaceState (loaded);
+    parameters.replaceState (tree);
 
     // The flags change only after every parameter has its new value.
-    delay1Modern.store (schema == 1 ? false : static_cast<bool> (loaded.getProperty (delay1ModernProperty, true)),
+    delay1Modern.store (schema == 1 ? false : static_cast<bool> (tree.getProperty (delay1ModernProperty, true)),
                         std::memory_order_seq_cst);
-    delay2Modern.store (schema == 1 ? false : static_cast<bool> (loaded.getProperty (delay2ModernProperty, true)),
+    delay2Modern.store (schema == 1 ? false : static_cast<bool> (tree.getProperty (delay2ModernProperty, true)),
                         std::memory_order_seq_cst);
-    filterModern.store (hadModernFilter && static_cast<bool> (loaded.getProperty (filterModernProperty, true)),
+    filterModern.store (hadModernFilter && static_cast<bool> (tree.getProperty (filterModernProperty, true)),
                         std::memory_order_seq_cst);
     restoringState.store (false, std::memory_order_seq_cst);
 

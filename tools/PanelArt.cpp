@@ -2,19 +2,18 @@
 
 #include "editor/FilterResponse.h"
 #include "editor/PanelFont.h"
+#include "editor/PanelPalette.h"
 #include "engine/CableMask.h"
 
 #include <cmath>
 
 using namespace panel;
+using namespace palette;
 
 namespace
 {
 //==============================================================================
 // Palette
-
-const juce::Colour inkDark { 0xff151a17 };
-const juce::Colour inkLight { 0xffedf0e7 };
 
 const juce::Colour chassisColour { 0xff25292a };
 const juce::Colour earColour { 0xff303436 };
@@ -22,9 +21,7 @@ const juce::Colour lightFace { 0xffe2ddcc };
 const juce::Colour darkFace { 0xff2b2f2f };
 const juce::Colour bayColour { 0xff1a1d1d };
 
-const juce::Colour lampAmber { 0xffe7a477 };
 const juce::Colour lampAmberDim { 0xff4a3b2c };
-const juce::Colour lampOff { 0xff2c3933 };
 
 const juce::Colour digitLit { 0xffff6f3c };
 const juce::Colour digitGlassTop { 0xff1d0f0c };

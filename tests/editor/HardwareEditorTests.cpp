@@ -574,15 +574,7 @@ TEST_F (EditorFixture, RendersToPngWhenAsked)
     const auto closed = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (closed.getBounds(), juce::Rectangle<int> (0, 0, 1320, 888));
 
-    juce::PopupMenu library;
-    library.addItem (100, "New / INIT");
-    library.addItem (101, "Save preset...");
-    library.addItem (102, "Load preset...");
-    library.addItem (103, "Series / insert setup");
-    for (int i = 0; i < factoryProgramCount; ++i)
-        library.addItem (i + 1, factoryProgramNames[i], true, i == processor.currentProgram);
-    editor->menu.showMenu (
-        *editor, library, {}, [] (int) {}, true);
+    editor->showPresetMenu();
     const auto open = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     // The overlay dims the panel and covers the whole editor.
     EXPECT_EQ (editor->getNumChildComponents(), 1);

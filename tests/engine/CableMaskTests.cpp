@@ -28,10 +28,7 @@ struct ValidityCase
 };
 
 // Readable case names in the test log.
-void PrintTo (const ValidityCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo (const ValidityCase& c, std::ostream* os) { *os << c.what; }
 
 class CableMaskValidity : public ::testing::TestWithParam<ValidityCase>
 {
@@ -68,10 +65,7 @@ struct PatchCase
     std::vector<int> outputSources;
 };
 
-void PrintTo (const PatchCase& c, std::ostream* os)
-{
-    *os << "patch " << c.patch;
-}
+void PrintTo (const PatchCase& c, std::ostream* os) { *os << "patch " << c.patch; }
 
 class FixedRouting : public ::testing::TestWithParam<PatchCase>
 {

@@ -1,5 +1,6 @@
 #include "engine/DelayLine.h"
 #include "engine/DelayModule.h"
+#include "engine/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST (DelayModule, LegacyTailLengths)
 int firstNonZero (const std::vector<std::array<float, 2>>& out, int channel, int from = 0)
 {
     for (size_t i = static_cast<size_t> (from); i < out.size(); ++i)
-        if (out[i][static_cast<size_t> (channel)] != 0.0f)
+        if (! exactlyEqual (out[i][static_cast<size_t> (channel)], 0.0f))
             return static_cast<int> (i);
     return -1;
 }
@@ -347,7 +348,7 @@ TEST (DelayModule, MonoGivesIdenticalChannels)
         for (const auto& y : out)
         {
             ASSERT_EQ (y[0], y[1]) << "voicing " << v;
-            any = any || y[0] != 0.0f;
+            any = any || ! exactlyEqual (y[0], 0.0f);
         }
         EXPECT_TRUE (any);
     }
@@ -463,7 +464,7 @@ TEST (DelayModule, ResetClearsSignalButKeepsTheDesign)
         for (int k = 0; k < 7; ++k)
         {
             const FloatBiquad stage = rig.delays->voicing[0].stage (channel, k);
-            EXPECT_TRUE (stage.z1 == 0.0f && stage.z2 == 0.0f);
+            EXPECT_TRUE (exactlyEqual (stage.z1, 0.0f) && exactlyEqual (stage.z2, 0.0f));
         }
 
     const auto silent = rig.impulse (0, 2000, 300.0, 0.0f, 0.0f);

@@ -1,4 +1,5 @@
 #include "engine/DelayVoicingFilter.h"
+#include "engine/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ bool statesAllZero (const DelayVoicingFilter& f)
 {
     for (int channel = 0; channel < 2; ++channel)
         for (int k = 0; k < 7; ++k)
-            if (f.stage (channel, k).z1 != 0.0f || f.stage (channel, k).z2 != 0.0f)
+            if (! exactlyEqual (f.stage (channel, k).z1, 0.0f) || ! exactlyEqual (f.stage (channel, k).z2, 0.0f))
                 return false;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/Distortion.h"
 #include "engine/Doubler.h"
+#include "engine/ExactCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,8 @@ TEST (Doubler, ResetClearsLinesButNotTheLfo)
     for (const auto& line : d->doublerLines)
     {
         EXPECT_EQ (line.writeIndex, 0);
-        EXPECT_TRUE (std::all_of (line.buffer.begin(), line.buffer.end(), [] (float x) { return x == 0.0f; }));
+        EXPECT_TRUE (
+            std::all_of (line.buffer.begin(), line.buffer.end(), [] (float x) { return exactlyEqual (x, 0.0f); }));
     }
 }
 

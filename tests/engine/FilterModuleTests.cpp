@@ -1,3 +1,4 @@
+#include "engine/ExactCompare.h"
 #include "engine/FilterModule.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ bool filterStateIsZero (const ModernFilter& f)
 {
     for (const auto& stage : f.state)
         for (const auto& channels : stage)
-            if (channels[0] != 0.0 || channels[1] != 0.0)
+            if (! exactlyEqual (channels[0], 0.0) || ! exactlyEqual (channels[1], 0.0))
                 return false;
     return true;
 }

@@ -1,3 +1,4 @@
+#include "engine/ExactCompare.h"
 #include "engine/ModernFilter.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ bool rowsEqual (const ModernFilter& a, const ModernFilter& b, int firstRow)
 {
     for (int r = firstRow; r < firstRow + 4; ++r)
         for (int k = 0; k < 5; ++k)
-            if (a.coefficients[r][k] != b.coefficients[r][k])
+            if (! exactlyEqual (a.coefficients[r][k], b.coefficients[r][k]))
                 return false;
     return true;
 }
@@ -206,7 +207,7 @@ TEST (ModernFilter, SlopeChangeCrossfadesBetweenTaps)
     EXPECT_TRUE (f.hp.crossfading);
     for (int c = 0; c < 2; ++c)
         for (int i = 1; i < 4; ++i)
-            EXPECT_TRUE (f.state[i][0][c] == 0.0 && f.state[i][1][c] == 0.0) << c << " " << i;
+            EXPECT_TRUE (exactlyEqual (f.state[i][0][c], 0.0) && exactlyEqual (f.state[i][1][c], 0.0)) << c << " " << i;
     EXPECT_EQ (f.hp.tapWeight[0], 1.0);
 
     // About 5 ms per time constant: within 1e-7 after ln (1e7) x 240 = 3868 samples.
@@ -339,5 +340,5 @@ TEST (ModernFilter, ResetSettlesOnTheSlope)
     EXPECT_EQ (f.lp.tapWeight[0], 1.0);
     for (const auto& stage : f.state)
         for (const auto& channels : stage)
-            EXPECT_TRUE (channels[0] == 0.0 && channels[1] == 0.0);
+            EXPECT_TRUE (exactlyEqual (channels[0], 0.0) && exactlyEqual (channels[1], 0.0));
 }

@@ -1,3 +1,4 @@
+#include "engine/ExactCompare.h"
 #include "engine/Reverb.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct ReverbRig
         {
             float out[2];
             run (n == 0 ? impulseLeft : 0.0f, n == 0 ? impulseRight : 0.0f, out);
-            if (out[0] != 0.0f || out[1] != 0.0f)
+            if (! exactlyEqual (out[0], 0.0f) || ! exactlyEqual (out[1], 0.0f))
             {
                 if (firstValue != nullptr)
                 {

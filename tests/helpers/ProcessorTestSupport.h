@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // Shared by the processor tests: setting plain values, and what a restore or a program may change.
@@ -94,12 +95,11 @@ inline ProcessorSnapshot takeSnapshot (MireluneProcessor& processor)
     return s;
 }
 
-// A state block around any text: magic, length word, the text, a zero byte.
-inline juce::MemoryBlock makeStateBlock (const juce::String& text, int64_t lengthOverride = -1)
+// A state block around any bytes: magic, length word, the bytes, a zero byte.
+inline juce::MemoryBlock makeStateBlockFromBytes (const std::string& bytes, int64_t lengthOverride = -1)
 {
-    const auto utf8 = text.toStdString();
     const auto length =
-        lengthOverride >= 0 ? static_cast<uint32_t> (lengthOverride) : static_cast<uint32_t> (utf8.size());
+        lengthOverride >= 0 ? static_cast<uint32_t> (lengthOverride) : static_cast<uint32_t> (bytes.size());
     juce::MemoryBlock block;
     const uint8_t header[8] = { 0x56,
                                 0x43,
@@ -110,10 +110,16 @@ inline juce::MemoryBlock makeStateBlock (const juce::String& text, int64_t lengt
                                 static_cast<uint8_t> (length >> 16 & 0xff),
                                 static_cast<uint8_t> (length >> 24 & 0xff) };
     block.append (header, sizeof (header));
-    block.append (utf8.data(), utf8.size());
+    block.append (bytes.data(), bytes.size());
     const char zero = 0;
     block.append (&zero, 1);
     return block;
+}
+
+// A state block around any text, as UTF-8.
+inline juce::MemoryBlock makeStateBlock (const juce::String& text, int64_t lengthOverride = -1)
+{
+    return makeStateBlockFromBytes (text.toStdString(), lengthOverride);
 }
 
 inline juce::MemoryBlock writeState (MireluneProcessor& processor)

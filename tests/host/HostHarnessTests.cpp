@@ -6,6 +6,8 @@
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -337,6 +339,160 @@ TEST (HostEditor, OpensAndClosesInAWindow)
     editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_TRUE (editor->isShowing());
+
+    editor->removeFromDesktop();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+namespace
+{
+// The host's view of a plug-in parameter by its display name, among the plug-in's own parameters
+// (the wrapper adds a bypass switch and a program selector after them).
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name && parameter->getParameterIndex() < 87)
+            return parameter;
+    return nullptr;
+}
+
+// A real pointer on the X server (the XTEST extension), at screen pixels.
+struct ScreenPointer
+{
+    ScreenPointer() : display (XOpenDisplay (nullptr)) {}
+    ~ScreenPointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool available() const
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+
+    void moveTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        settle();
+    }
+
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        settle();
+    }
+
+    void settle()
+    {
+        XFlush (display);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    }
+
+    Display* display;
+};
+
+// Runs the message loop until the condition holds or two seconds have passed; a loaded machine
+// can take a while to deliver the pointer's events and the parameter changes they make.
+bool eventually (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 2000 && ! condition(); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return condition();
+}
+
+// Where a point of the panel's design space lies on screen, for an editor of that size.
+juce::Point<int> onScreen (const juce::Component& editor, juce::Point<float> design)
+{
+    const auto w = static_cast<float> (editor.getWidth()), h = static_cast<float> (editor.getHeight());
+    const float s = std::min (w / 2200.0f, h / 1480.0f);
+    const juce::Point<float> local (design.x * s + (w - 2200.0f * s) * 0.5f, design.y * s + (h - 1480.0f * s) * 0.5f);
+    return editor.getScreenPosition() + local.roundToInt();
+}
+} // namespace
+
+// Clicks and drags of a real pointer on the open window reach the panel's controls at any size
+// the host gives the view, and change the parameters the host sees.
+TEST (HostEditor, ControlsAnswerARealPointer)
+{
+    ScreenPointer pointer;
+    if (! pointer.available())
+        GTEST_SKIP() << "no X server with the XTEST extension";
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin.instance, nullptr);
+    auto* bypass = parameterNamed (*plugin.instance, "Bypass");
+    auto* mix = parameterNamed (*plugin.instance, "Mix %");
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_NE (mix, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditor());
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (40, 30);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    for (const auto size : { juce::Point<int> (1320, 888), juce::Point<int> (1760, 1184), juce::Point<int> (880, 592) })
+    {
+        editor->setSize (size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        ASSERT_EQ (editor->getWidth(), size.x);
+
+        // The BYPASS button toggles.
+        const float before = bypass->getValue();
+        pointer.moveTo (onScreen (*editor, { 1840.0f, 210.0f }));
+        pointer.button (true);
+        pointer.button (false);
+        EXPECT_TRUE (eventually ([&] { return std::abs (bypass->getValue() - before) > 0.5f; })) << size.toString();
+
+        // The mix dial turns with a drag upwards: 150 screen pixels for the whole range.
+        mix->setValueNotifyingHost (0.0f);
+        ASSERT_TRUE (eventually ([&] { return mix->getValue() < 0.01f; }));
+        const auto dial = onScreen (*editor, { (4.6f + 8.7f) * 126.43678f, 740.0f + 4.88f * 126.43678f });
+        pointer.moveTo (dial);
+        pointer.button (true);
+        for (int step = 1; step <= 5; ++step)
+            pointer.moveTo (dial - juce::Point<int> (0, 15 * step));
+        pointer.button (false);
+        EXPECT_TRUE (eventually ([&] { return std::abs (mix->getValue() - 0.5f) < 0.02f; }))
+            << size.toString() << ": " << mix->getValue();
+    }
+
+    // A cable carried from the reverb's output to the doubler's input makes the routing custom.
+    auto* patch = parameterNamed (*plugin.instance, "Patch");
+    ASSERT_NE (patch, nullptr);
+    EXPECT_EQ (patch->getValue(), 0.0f);
+    const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
+    const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
+    pointer.moveTo (reverbOutput);
+    pointer.button (true);
+    for (int step = 1; step <= 6; ++step)
+        pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
+    pointer.button (false);
+    EXPECT_TRUE (eventually ([&] { return patch->getValue() > 0.0f; }));
+
+    // For looking at: the window as the X server shows it.
+    if (const auto path = juce::SystemStats::getEnvironmentVariable ("MIRELUNE_WINDOW_PNG", {}); path.isNotEmpty())
+    {
+        const auto bounds = editor->getScreenBounds();
+        if (auto* shot = XGetImage (pointer.display, DefaultRootWindow (pointer.display), bounds.getX(), bounds.getY(),
+                                    static_cast<unsigned> (bounds.getWidth()),
+                                    static_cast<unsigned> (bounds.getHeight()), AllPlanes, ZPixmap))
+        {
+            juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+            for (int y = 0; y < bounds.getHeight(); ++y)
+                for (int x = 0; x < bounds.getWidth(); ++x)
+                    image.setPixelAt (x, y,
+                                      juce::Colour (static_cast<juce::uint32> (XGetPixel (shot, x, y)) | 0xff000000u));
+            XDestroyImage (shot);
+            juce::FileOutputStream stream (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+            stream.setPosition (0);
+            stream.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+    }
 
     editor->removeFromDesktop();
     editor.reset();

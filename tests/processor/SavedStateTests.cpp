@@ -1,5 +1,6 @@
 #include "helpers/ProcessorTestSupport.h"
 #include "processor/MireluneProcessor.h"
+#include "processor/StateBlockRules.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,37 @@ TEST (SavedState, WriterStampsFlagsAndProgramAndKeepsForeignRootProperties)
 
 struct RejectedBlock
 {
-    const char* what;
+    juce::String what;
     juce::MemoryBlock block;
 };
+
+// A state around the writer's own declaration and root, with anything in between.
+juce::MemoryBlock stateBlock (const juce::String& rootAttributes, const juce::String& children)
+{
+    return makeStateBlock (stateXml (rootAttributes, children));
+}
+
+// Blocks found by fuzzing the reader, one file each, kept beside the tests.
+void addCaseFiles (std::vector<RejectedBlock>& cases)
+{
+    const juce::File folder (MIRELUNE_STATE_CASES_DIR);
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.state");
+    files.sort();
+    ASSERT_GE (files.size(), 13);
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+        cases.push_back ({ file.getFileNameWithoutExtension(), block });
+    }
+}
+
+// The writer's block for a fresh processor.
+juce::MemoryBlock defaultState()
+{
+    MireluneProcessor processor;
+    return writeState (processor);
+}
 
 TEST (SavedState, RejectedBlocksChangeNothing)
 {
@@ -145,6 +174,58 @@ TEST (SavedState, RejectedBlocksChangeNothing)
     cases.push_back (
         { "second of two", makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "20") + param ("mix", "101"))) });
 
+    // Text that the writer never produces, refused before it is parsed.
+    {
+        auto block = defaultState();
+        block.setSize (static_cast<size_t> (maxStateBlockBytes) + 1, true);
+        cases.push_back ({ "block over 1 MiB", block });
+    }
+    // Raw bytes, for text that is not valid UTF-8.
+    const auto withNote = [] (const std::string& note)
+    {
+        return makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"" + note
+                                        + "\"><PARAM id=\"mix\" value=\"10\"/></MIRELUNE_STATE>");
+    };
+    cases.push_back ({ "utf-8 surrogate", withNote ("\xed\xa0\x80") });
+    cases.push_back ({ "utf-8 above U+10FFFF", withNote ("\xf4\x90\x80\x80") });
+    cases.push_back ({ "utf-8 overlong of three bytes", withNote ("\xe0\x80\xaf") });
+    cases.push_back ({ "utf-8 overlong of two bytes", withNote ("\xc0\xaf") });
+    cases.push_back ({ "utf-8 continuation alone", withNote ("\x80") });
+    cases.push_back ({ "utf-8 lead byte then ASCII", withNote ("\xc3(") });
+    cases.push_back (
+        { "doctype without entities", makeStateBlock ("<?xml version=\"1.0\"?><!DOCTYPE x><MIRELUNE_STATE schema=\"2\">"
+                                                      + good + "</MIRELUNE_STATE>") });
+    cases.push_back ({ "processing instruction in the root", stateBlock ("schema=\"2\"", "<?x y?>" + good) });
+    cases.push_back ({ "declaration not first", makeStateBlock (" " + stateXml ("schema=\"2\"", good)) });
+    cases.push_back (
+        { "element inside a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\"><b/></PARAM>") });
+    cases.push_back (
+        { "text inside a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\">t</PARAM>") });
+    cases.push_back ({ "CDATA inside a child",
+                       stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\"><![CDATA[t]]></PARAM>") });
+    cases.push_back ({ "entity other than the five", stateBlock ("schema=\"2\" note=\"&x;\"", good) });
+    cases.push_back ({ "entity spelling markup", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\">&<a><b>;</PARAM>") });
+    cases.push_back ({ "character reference to 0", stateBlock ("schema=\"2\" note=\"&#0;\"", good) });
+    cases.push_back ({ "character reference to a surrogate", stateBlock ("schema=\"2\" note=\"&#xD800;\"", good) });
+    cases.push_back ({ "character reference above U+10FFFF", stateBlock ("schema=\"2\" note=\"&#1114112;\"", good) });
+    cases.push_back ({ "hex reference cut by the end", makeStateBlock ("<MIRELUNE_STATE schema=\"2\">&#x") });
+    cases.push_back ({ "'<' in a value", stateBlock ("schema=\"2\" note=\"<a>\"", good) });
+    cases.push_back (
+        { "closing tag cut by the length", makeStateBlock (stateXml ("schema=\"2\"", good).dropLastCharacters (1)) });
+    cases.push_back ({ "duplicate program", stateBlock ("schema=\"2\" program=\"1\" program=\"2\"", good) });
+    cases.push_back ({ "value given twice, once in base64",
+                       stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"10\" base64:value=\""
+                                                       + juce::MemoryBlock ("x", 1).toBase64Encoding() + "\"/>") });
+    {
+        juce::String many;
+        for (int i = 0; i < 64; ++i)
+            many << " note" << i << "=\"1\"";
+        cases.push_back ({ "65 attributes on the root", stateBlock ("schema=\"2\"" + many, good) });
+        cases.push_back (
+            { "65 attributes on a child", stateBlock ("schema=\"2\"", "<PARAM id=\"mix\" value=\"1\"" + many + "/>") });
+    }
+    addCaseFiles (cases);
+
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
@@ -152,7 +233,11 @@ TEST (SavedState, RejectedBlocksChangeNothing)
         const auto before = takeSnapshot (processor);
         const auto stateBefore = writeState (processor);
 
+        // Refused within milliseconds, never by running on (a case once looped forever); the bound
+        // leaves room for a machine loaded by a parallel test run.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (restore (processor, c.block), Result::ignored) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << c.what;
         EXPECT_TRUE (takeSnapshot (processor) == before) << c.what;
         EXPECT_TRUE (writeState (processor) == stateBefore) << c.what;
     }
@@ -163,7 +248,7 @@ TEST (SavedState, RejectedBlocksChangeNothing)
 
 struct AcceptedBlock
 {
-    const char* what;
+    juce::String what;
     juce::MemoryBlock block;
     Values expected;
 };
@@ -209,13 +294,94 @@ TEST (SavedState, AcceptedEdgeBlocks)
                        makeStateBlock (stateXml ("schema=\"2\"", param ("mix", "12.4"))),
                        { { "mix", 12.0f } } });
 
+    // What the rules on the text still let through.
+    {
+        auto block = makeStateBlock (text);
+        block.setSize (static_cast<size_t> (maxStateBlockBytes), true);
+        cases.push_back ({ "block of exactly 1 MiB", block, { { "mix", 100.0f } } });
+    }
+    cases.push_back (
+        { "utf-8 of two, three and four bytes",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\xf4\x8f"
+                                   "\xbf\xbf\"><PARAM id=\"mix\" value=\"35\"/></MIRELUNE_STATE>"),
+          { { "mix", 35.0f } } });
+    cases.push_back (
+        { "references",
+          makeStateBlock (stateXml ("schema=\"2\" note=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x1F3B5;&#1114111;\"",
+                                    param ("mix", "36"))),
+          { { "mix", 36.0f } } });
+    cases.push_back (
+        { "comments, CDATA and white space",
+          makeStateBlock ("<?xml version=\"1.0\"?>\n<!-- a -->\n<MIRELUNE_STATE\tschema = '2' >\n  <!-- b -->"
+                          "<![CDATA[c]]>\n  <PARAM id=\"mix\"\r\n value=\"37\" />\n</MIRELUNE_STATE >\n"),
+          { { "mix", 37.0f } } });
+
+    {
+        juce::String many;
+        for (int i = 0; i < 63; ++i)
+            many << " note" << i << "=\"1\"";
+        cases.push_back ({ "64 attributes on the root",
+                           makeStateBlock (stateXml ("schema=\"2\"" + many, param ("mix", "38"))),
+                           { { "mix", 38.0f } } });
+    }
+
     for (const auto& c : cases)
     {
         MireluneProcessor processor;
         disturb (processor);
         EXPECT_EQ (restore (processor, c.block), Result::accepted) << c.what;
-        expectValues (processor, c.expected, c.what);
+        expectValues (processor, c.expected, c.what.toStdString());
         EXPECT_FALSE (processor.restoringState.load()) << c.what;
+    }
+}
+
+// The largest blocks the reader takes: it and the next save must stay quick however many
+// children or attributes they hold.
+TEST (SavedState, LargestBlocksLoadAndSaveQuickly)
+{
+    const std::string head = "<MIRELUNE_STATE schema=\"2\">", tail = "</MIRELUNE_STATE>";
+    const auto room = static_cast<size_t> (maxStateBlockBytes) - 9 - head.size() - tail.size();
+
+    std::string children;
+    for (const std::string child = "<PARAM id=\"mix\"/>"; children.size() + child.size() <= room;)
+        children += child;
+    std::string attributes;
+    for (int i = 0; attributes.size() + 20 <= room; ++i)
+        attributes += " note" + std::to_string (i) + "=\"1\"";
+    std::string references;
+    while (references.size() + 5 <= room - 20)
+        references += "&#65;";
+
+    // The bounds are ten times what a quiet machine takes, so that a parallel test run does not
+    // trip them; what they catch is the work growing with the square of the block.
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        Result expected;
+        double restoreMs;
+    } cases[] = {
+        // About 60 ms: the reader looks each id up once instead of walking the children.
+        { "tens of thousands of children", makeStateBlockFromBytes (head + children + tail), Result::accepted, 3000.0 },
+        { "tens of thousands of attributes",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\"" + attributes + "/>"), Result::ignored, 3000.0 },
+        // About 0.5 s: JUCE grows the value by one character per reference.
+        { "a value of character references",
+          makeStateBlockFromBytes ("<MIRELUNE_STATE schema=\"2\" note=\"" + references + "\"/>"), Result::accepted,
+          6000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LE (c.block.getSize(), static_cast<size_t> (maxStateBlockBytes)) << c.what;
+        MireluneProcessor processor;
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (restore (processor, c.block), c.expected) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, c.restoreMs) << c.what;
+
+        start = juce::Time::getMillisecondCounterHiRes();
+        writeState (processor);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0) << c.what;
     }
 }
 

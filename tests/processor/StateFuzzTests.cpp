@@ -1,6 +1,7 @@
 #include "helpers/ProcessorTestSupport.h"
 #include "processor/FactoryPrograms.h"
 #include "processor/MireluneProcessor.h"
+#include "processor/StateBlockRules.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +197,23 @@ private:
     }
 };
 
-// An independent reading of the acceptance rules, built on JUCE's own block reader.
+// An element that repeats an attribute name.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int j = i + 1; j < element.getNumAttributes(); ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+    return false;
+}
+
+// An independent reading of the acceptance rules, built on JUCE's own block reader. The rules on
+// the text before it is parsed are the reader's own function, which has its own cases.
 bool rulesAccept (MireluneProcessor& processor, const juce::MemoryBlock& block)
 {
+    if (! stateBlockText (block.getData(), static_cast<int> (block.getSize())).has_value())
+        return false;
+
     // Padding keeps the reader's decoding of a cut multi-byte sequence inside the buffer.
     juce::MemoryBlock padded (block);
     padded.append ("\0\0\0\0", 4);
@@ -207,13 +222,15 @@ bool rulesAccept (MireluneProcessor& processor, const juce::MemoryBlock& block)
         return false;
 
     const int schema = xml->getIntAttribute ("schema", 0);
-    if (schema != 1 && schema != 2)
+    if ((schema != 1 && schema != 2) || repeatsAnAttribute (*xml))
         return false;
 
     for (auto* child : xml->getChildIterator())
     {
         if (child->isTextElement())
             continue;
+        if (child->getNumChildElements() > 0 || repeatsAnAttribute (*child))
+            return false;
         auto* parameter = processor.parameters.getParameter (child->getStringAttribute ("id"));
         if (parameter == nullptr)
             return false;
