@@ -115,26 +115,23 @@ TEST (RealtimeSafety, EveryModuleFormAllocatesNothing)
 {
     processWithoutAllocating ("default state", [] (MireluneProcessor&) {});
     processWithoutAllocating ("heaviest", [] (MireluneProcessor& p) { configureHeaviest (p); });
+    // Both delays on, in their modern or legacy form, with one setting of each at a value.
+    const auto delays = [] (bool modern, const char* first, const char* second, int value)
+    {
+        return [=] (MireluneProcessor& p)
+        {
+            p.delay1Modern = modern;
+            p.delay2Modern = modern;
+            setPlain (p, "on0", 1.0f);
+            setPlain (p, "on1", 1.0f);
+            setPlain (p, first, static_cast<float> (value));
+            setPlain (p, second, static_cast<float> (value));
+        };
+    };
     for (int spatial = 0; spatial < 3; ++spatial)
-        processWithoutAllocating ("modern delays",
-                                  [spatial] (MireluneProcessor& p)
-                                  {
-                                      setPlain (p, "on0", 1.0f);
-                                      setPlain (p, "on1", 1.0f);
-                                      setPlain (p, "delay1Spatial", static_cast<float> (spatial));
-                                      setPlain (p, "delay2Spatial", static_cast<float> (spatial));
-                                  });
+        processWithoutAllocating ("modern delays", delays (true, "delay1Spatial", "delay2Spatial", spatial));
     for (int tone = 0; tone < 4; ++tone)
-        processWithoutAllocating ("legacy delays",
-                                  [tone] (MireluneProcessor& p)
-                                  {
-                                      p.delay1Modern = false;
-                                      p.delay2Modern = false;
-                                      setPlain (p, "on0", 1.0f);
-                                      setPlain (p, "on1", 1.0f);
-                                      setPlain (p, "shortTone", static_cast<float> (tone));
-                                      setPlain (p, "longTone", static_cast<float> (tone));
-                                  });
+        processWithoutAllocating ("legacy delays", delays (false, "shortTone", "longTone", tone));
     for (int mode = 0; mode < 3; ++mode)
         processWithoutAllocating ("filter and drive",
                                   [mode] (MireluneProcessor& p)
