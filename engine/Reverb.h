@@ -124,7 +124,8 @@ public:
     int shortReadAt[lineCount] = {};
 
     // How many successive samples of a line may be worked on at once: as many as no read among
-    // them needs a sample written among them, nor a slot that one of them overwrites.
+    // them needs a sample written among them (and, where the writes go first, no read's slot
+    // is overwritten among them).
     int predelayGroupLimit = 1;                          // the writes of a group go first
     int diffuserGroupLimit[2 * diffuserStageCount] = {}; // reads first
     int shortGroupLimit[lineCount] = {};                 // reads first

@@ -14,10 +14,10 @@ inline void runSkewed (Chain& chain, int n, Input&& input, Output&& output) noex
 {
     using Value = decltype (input (0));
     Value pipe[static_cast<size_t> (Count)] = {}; // pipe[k]: what enters stage k in this step
+    // One step: the last stage first, so that each one takes what its predecessor gave in the
+    // step before; unrolled, so that the states and the pipe stay in registers.
     const auto step = [&] (int t, bool partial) noexcept
     {
-    // The last stage first, so that each one takes what its predecessor gave in the step before.
-    // Unrolled, so that the states and the pipe stay in registers.
 #if defined(__GNUC__)
 #pragma GCC unroll 16
 #endif
