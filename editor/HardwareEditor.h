@@ -332,6 +332,8 @@ private:
     void mixSliderPress (int slider, juce::Point<float> p, bool alt, bool shift);
     void mixSliderDrag (bool shift);
     void mixSliderWheel (int slider, const juce::MouseWheelDetails& wheel, bool shift);
+    /** Steps of one wheel event: 30 per notch or 90 per unit of a smooth wheel, at most 12 either way. */
+    static float wheelSteps (const juce::MouseWheelDetails& wheel) noexcept;
     void regionPress (const ChoiceRegion& region, bool alt);
     void dialPress (int dial, bool alt);
     void dialDrag (bool shift);

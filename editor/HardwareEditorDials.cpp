@@ -123,8 +123,7 @@ void HardwareEditor::dialWheel (int dial, const juce::MouseWheelDetails& wheel, 
     // 1 % of the range per step, never less than a quarter unit (four steps per division).
     const auto& range = parameter->getNormalisableRange();
     const float unit = juce::jmax ((range.end - range.start) / 100.0f, 0.25f);
-    const float steps = juce::jlimit (-12.0f, 12.0f, (wheel.isSmooth ? 90.0f : 30.0f) * wheel.deltaY);
-    dialWheelRemainder += steps * unit * (shift ? 0.1f : 1.0f);
+    dialWheelRemainder += wheelSteps (wheel) * unit * (shift ? 0.1f : 1.0f);
 
     const float whole = std::trunc (dialWheelRemainder);
     if (exactlyEqual (whole, 0.0f))

@@ -19,12 +19,6 @@ constexpr float mixShiftTravelScale = 10.0f;
 
 juce::String indexed (const char* prefix, int index) { return prefix + juce::String (index); }
 
-/** Wheel steps of one event: 30 per notch or 90 per unit of a smooth wheel, at most 12 either way. */
-float wheelSteps (const juce::MouseWheelDetails& wheel)
-{
-    return juce::jlimit (-12.0f, 12.0f, (wheel.isSmooth ? 90.0f : 30.0f) * wheel.deltaY);
-}
-
 bool hits (const DesignRect& r, juce::Point<float> p) { return r.contains (p.x, p.y); }
 } // namespace
 
@@ -246,6 +240,11 @@ void HardwareEditor::markModuleModern (const juce::String& parameterId)
 
 //==============================================================================
 // Delay mix sliders
+
+float HardwareEditor::wheelSteps (const juce::MouseWheelDetails& wheel) noexcept
+{
+    return juce::jlimit (-12.0f, 12.0f, (wheel.isSmooth ? 90.0f : 30.0f) * wheel.deltaY);
+}
 
 int HardwareEditor::delayMixSliderAt (juce::Point<float> p) noexcept
 {
