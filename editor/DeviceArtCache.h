@@ -15,8 +15,9 @@ public:
     void useTransform (const juce::AffineTransform& designToDevice);
 
     /** Draws source, placed with its top-left corner at designOrigin, inside designClip, on g,
-        whose transform must be the one given to useTransform. The copy is kept under key and made
-        again when variant differs from the one it was made for. */
+        whose transform must be the one given to useTransform. The copy is kept under key, the address
+        of the object that holds the art, and made again when variant differs from the one it was
+        made for. */
     void draw (juce::Graphics& g, const void* key, int variant, const juce::Image& source,
                juce::Point<int> designOrigin, juce::Rectangle<int> designClip);
 

@@ -129,7 +129,8 @@ void HardwareEditor::drawUnderlay (juce::Graphics& g, juce::Rectangle<float> are
 void HardwareEditor::drawImageInside (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin,
                                       juce::Rectangle<int> clip)
 {
-    deviceArt.draw (g, image.getPixelData(), 0, image, origin, clip);
+    // Every image drawn here is a member that lives as long as the editor.
+    deviceArt.draw (g, &image, 0, image, origin, clip);
 }
 
 void HardwareEditor::drawPanelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,

@@ -774,7 +774,7 @@ TEST_F (PaintFixture, ScaledCopiesGiveThePixelsOfResamplingInPlace)
             {
                 if (pass == 0)
                 {
-                    cache.draw (g, editor->underlayImage.getPixelData(), 0, editor->underlayImage, {}, clip);
+                    cache.draw (g, &editor->underlayImage, 0, editor->underlayImage, {}, clip);
                     continue;
                 }
                 const juce::Graphics::ScopedSaveState state (g);
