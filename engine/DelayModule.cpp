@@ -194,6 +194,8 @@ struct DelayModule::Run
     int spatial; // -1 without delay settings
     float feedback;
     float stereoOffset; // extra delay of the right read in Stereo, samples
+    // Each run copies these into plain locals (not a structured binding, which a lambda may not
+    // capture before C++20).
     struct
     {
         float* left;
@@ -267,7 +269,10 @@ bool readsStayBehind (const double* delaySamples, int n, int count) noexcept
 // low-pass is set darker. Mono and Ping-Pong do not apply.
 void DelayModule::runOriginal (const Run& run) noexcept
 {
-    const auto [left, right, size, longest] = run.lines;
+    float* const left = run.lines.left;
+    float* const right = run.lines.right;
+    const int size = run.lines.size;
+    const float longest = run.lines.longest;
     int w = run.write;
 
     FloatPair hp = delayFeedbackHp[run.m];
@@ -305,7 +310,10 @@ void DelayModule::runOriginal (const Run& run) noexcept
 template <int Count>
 void DelayModule::runPingPong (const Run& run) noexcept
 {
-    const auto [left, right, size, longest] = run.lines;
+    float* const left = run.lines.left;
+    float* const right = run.lines.right;
+    const int size = run.lines.size;
+    const float longest = run.lines.longest;
     int w = run.write;
 
     DelayVoicingFilter& filter = voicing[run.m];
@@ -360,7 +368,10 @@ void DelayModule::runPingPong (const Run& run) noexcept
 template <int Count>
 void DelayModule::runPair (const Run& run) noexcept
 {
-    const auto [left, right, size, longest] = run.lines;
+    float* const left = run.lines.left;
+    float* const right = run.lines.right;
+    const int size = run.lines.size;
+    const float longest = run.lines.longest;
     int w = run.write;
 
     DelayVoicingFilter& filter = voicing[run.m];
