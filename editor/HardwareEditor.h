@@ -255,7 +255,10 @@ public:
     //==============================================================================
     // State, in construction order. Integers use -1 for none; positions are design pixels.
 
+    // The base keeps the same processor as an AudioProcessor; this one has its own type.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     MireluneProcessor& processor; // never owned
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     HardwareMenu menu; // popup overlay; a child from its first show on
 
