@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that the build and the tests need (run as root).
+# Installs the Debian 12 packages of a list (default: what the build and the tests need); run as root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+list=${1:-"$here/packages.txt"}
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-xargs apt-get install -y --no-install-recommends < "$here/packages.txt"
+xargs apt-get install -y --no-install-recommends < "$list"
