@@ -85,11 +85,13 @@ add_custom_command(OUTPUT ${MIRELUNE_RESOURCE_SOURCES}
     COMMENT "Embedding the panel resources"
     VERBATIM)
 
-add_library(MireluneResources STATIC ${MIRELUNE_RESOURCE_SOURCES})
-target_include_directories(MireluneResources INTERFACE "${MIRELUNE_RESOURCE_CODE_DIR}")
+# The lookup by name is plain C++ and the only code that reads the generated header, so it lives
+# here: the plug-in's code compiles without waiting for the art, and the art is linked wherever that
+# code becomes a program (the bundle, the tests, the benchmarks).
+add_library(MireluneResources STATIC ${MIRELUNE_RESOURCE_SOURCES} "${PROJECT_SOURCE_DIR}/editor/EmbeddedResources.cpp")
+target_include_directories(MireluneResources PRIVATE "${MIRELUNE_RESOURCE_CODE_DIR}" "${PROJECT_SOURCE_DIR}")
 target_compile_features(MireluneResources PRIVATE cxx_std_17)
-target_compile_definitions(MireluneResources INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
 set_target_properties(MireluneResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_dependencies(MireluneResources MireluneArt)
 
-target_link_libraries(Mirelune PRIVATE MireluneResources)
+target_link_libraries(Mirelune_VST3 PRIVATE MireluneResources)

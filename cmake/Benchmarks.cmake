@@ -2,9 +2,8 @@
 find_package(benchmark REQUIRED)
 
 add_executable(MireluneBenchmarks "${PROJECT_SOURCE_DIR}/bench/ProcessorBenchmarks.cpp")
-target_link_libraries(MireluneBenchmarks PRIVATE Mirelune MireluneEngine benchmark::benchmark)
-target_include_directories(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES> "${PROJECT_SOURCE_DIR}/tests")
-target_compile_definitions(MireluneBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+mirelune_use_plugin_code(MireluneBenchmarks)
+target_link_libraries(MireluneBenchmarks PRIVATE benchmark::benchmark)
 
 # Each module on its own, next to JUCE's own effects measured in the same run.
 juce_add_console_app(MireluneModuleBenchmarks PRODUCT_NAME "MireluneModuleBenchmarks")
@@ -25,6 +24,5 @@ target_link_libraries(MireluneModuleBenchmarks PRIVATE
 
 # One full paint of the editor into an image.
 add_executable(MireluneEditorBenchmarks "${PROJECT_SOURCE_DIR}/bench/EditorBenchmarks.cpp")
-target_link_libraries(MireluneEditorBenchmarks PRIVATE Mirelune MireluneEngine benchmark::benchmark)
-target_include_directories(MireluneEditorBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>)
-target_compile_definitions(MireluneEditorBenchmarks PRIVATE $<TARGET_PROPERTY:Mirelune,COMPILE_DEFINITIONS>)
+mirelune_use_plugin_code(MireluneEditorBenchmarks)
+target_link_libraries(MireluneEditorBenchmarks PRIVATE benchmark::benchmark)

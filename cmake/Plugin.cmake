@@ -18,6 +18,8 @@ file(GLOB MIRELUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"
     "${PROJECT_SOURCE_DIR}/platform/*.cpp")
+# The resource lookup goes with the generated resources (Assets.cmake).
+list(REMOVE_ITEM MIRELUNE_PLUGIN_SOURCES "${PROJECT_SOURCE_DIR}/editor/EmbeddedResources.cpp")
 target_sources(Mirelune PRIVATE ${MIRELUNE_PLUGIN_SOURCES})
 target_include_directories(Mirelune PUBLIC "${PROJECT_SOURCE_DIR}")
 
@@ -46,7 +48,7 @@ target_link_libraries(Mirelune
 
 # Builds a test program on the plug-in's shared code, with its include paths and definitions.
 function(mirelune_use_plugin_code target)
-    target_link_libraries(${target} PRIVATE Mirelune MireluneEngine)
+    target_link_libraries(${target} PRIVATE Mirelune MireluneEngine MireluneResources)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:Mirelune,INCLUDE_DIRECTORIES>
         "${PROJECT_SOURCE_DIR}/tests")
