@@ -16,3 +16,10 @@ foreach(instrumented Mirelune MireluneStateFuzzer)
     target_compile_options(${instrumented} PRIVATE
         -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endforeach()
+
+# The state reader never reaches JUCE's graphics and windowing modules, the largest of all: left
+# plain, they add nothing to the coverage and compile in half the time.
+foreach(module juce_graphics juce_gui_basics juce_gui_extra)
+    set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES
+        COMPILE_OPTIONS "-fno-sanitize=address,undefined,fuzzer-no-link")
+endforeach()
