@@ -26,6 +26,10 @@ constexpr int libraryHeaderHeight = 112; // title row, first button row and the 
 constexpr int libraryFirstRowTop = 48;
 constexpr int libraryFirstRowHeight = 32;
 constexpr int libraryColumnsTop = 100;
+constexpr int listPadding = 12;          // list panel height beyond its rows
+constexpr int libraryFixedItems = 3;     // the library's first row, under its title
+constexpr float rowsPerWheelUnit = 16.0f; // three rows for a wheel's notch (0.2)
+constexpr int scrollBarInset = 5, scrollBarWidth = 3;
 
 constexpr float panelCorner = 6.0f;
 constexpr float buttonCorner = 3.0f;
@@ -100,12 +104,16 @@ void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& men
     setBounds (0, 0, parentWidth, parentHeight);
 
     const int itemCount = countShownItems (menu);
-    const int rowHeight =
-        juce::jlimit (minimumRowHeight, maximumRowHeight, (parentHeight - 12) / std::max (itemCount, 1));
+    rowHeight = juce::jlimit (minimumRowHeight, maximumRowHeight, (parentHeight - 12) / std::max (itemCount, 1));
 
     const int width = std::min (parentWidth - 12, library ? libraryPanelWidth : listPanelWidth);
-    const int libraryRows = itemCount > 3 ? (itemCount - 2) / 2 : 0;
-    const int height = library ? libraryHeaderHeight + libraryRows * rowHeight : itemCount * rowHeight + 12;
+    rowCount = library ? (itemCount > libraryFixedItems ? (itemCount - 2) / 2 : 0) : itemCount;
+    const int fixedHeight = library ? libraryHeaderHeight : listPadding;
+    const int fittingRows = std::max (1, (parentHeight - 2 * edgeMargin - fixedHeight) / rowHeight);
+    shownRowCount = std::min (rowCount, fittingRows);
+    firstShownRow = 0;
+    wheelRemainder = 0.0f;
+    const int height = fixedHeight + shownRowCount * rowHeight;
 
     int x = keepInside (anchor.x - width / 2, width, parentWidth);
     int y = keepInside (anchor.y + anchorGap, height, parentHeight);
@@ -116,9 +124,6 @@ void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& men
     }
     panelBounds = { x, y, width, height };
 
-    const int thirdWidth = (width - 24) / 3;
-    const int halfWidth = (width - 24) / 2;
-    int j = 0;
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
     {
         const auto& item = it.getItem();
@@ -130,25 +135,49 @@ void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& men
         button->setWantsKeyboardFocus (false);
         button->setMouseClickGrabsKeyboardFocus (false);
         button->setLookAndFeel (&look);
-
-        if (! library)
-            button->setBounds (x + 6, y + 6 + j * rowHeight, width - 12, rowHeight - 1);
-        else if (j < 3)
-            button->setBounds (x + 12 + j * thirdWidth, y + libraryFirstRowTop, thirdWidth - 6, libraryFirstRowHeight);
-        else
-            button->setBounds (x + 12 + ((j - 3) % 2) * halfWidth, y + libraryColumnsTop + ((j - 3) / 2) * rowHeight,
-                               halfWidth - 6, rowHeight - 3);
-
         button->onClick = [this, callback, itemID = item.itemID] { menuButtonClicked (callback, itemID); };
-        addAndMakeVisible (button);
+        addChildComponent (button);
         buttons.push_back (button);
-        ++j;
     }
+    placeButtons();
 
     toFront (true);
     setWantsKeyboardFocus (true);
     if (isShowing()) // focus can only go to a component on screen
         grabKeyboardFocus();
+    repaint();
+}
+
+void HardwareMenu::placeButtons()
+{
+    const int x = panelBounds.getX(), y = panelBounds.getY(), width = panelBounds.getWidth();
+    const int thirdWidth = (width - 24) / 3;
+    const int halfWidth = (width - 24) / 2;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        auto* button = buttons[i];
+        const int j = static_cast<int> (i);
+        const bool fixed = libraryLayout && j < libraryFixedItems;
+        const int row = (libraryLayout ? (j - libraryFixedItems) / 2 : j) - firstShownRow;
+
+        if (! libraryLayout)
+            button->setBounds (x + 6, y + 6 + row * rowHeight, width - 12, rowHeight - 1);
+        else if (fixed)
+            button->setBounds (x + 12 + j * thirdWidth, y + libraryFirstRowTop, thirdWidth - 6, libraryFirstRowHeight);
+        else
+            button->setBounds (x + 12 + ((j - 3) % 2) * halfWidth, y + libraryColumnsTop + row * rowHeight,
+                               halfWidth - 6, rowHeight - 3);
+        button->setVisible (fixed || (row >= 0 && row < shownRowCount));
+    }
+}
+
+void HardwareMenu::scrollRows (int rows)
+{
+    const int first = juce::jlimit (0, rowCount - shownRowCount, firstShownRow + rows);
+    if (first == firstShownRow)
+        return;
+    firstShownRow = first;
+    placeButtons();
     repaint();
 }
 
@@ -163,6 +192,18 @@ void HardwareMenu::mouseDown (const juce::MouseEvent&)
 {
     // Presses on item buttons go to the buttons; anything reaching here missed them.
     setVisible (false);
+}
+
+void HardwareMenu::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (rowCount <= shownRowCount)
+        return;
+
+    // Turning the wheel up shows earlier rows; a fraction of a row waits for the next turn.
+    wheelRemainder -= wheel.deltaY * rowsPerWheelUnit;
+    const int rows = static_cast<int> (wheelRemainder);
+    wheelRemainder -= static_cast<float> (rows);
+    scrollRows (rows);
 }
 
 bool HardwareMenu::keyPressed (const juce::KeyPress& key)
@@ -192,5 +233,18 @@ void HardwareMenu::paint (juce::Graphics& g)
                     juce::Rectangle<int> (panelBounds.getX() + 16, panelBounds.getY(),
                                           std::max (0, panelBounds.getWidth() - 32), 48),
                     juce::Justification::centredLeft, true);
+    }
+
+    // Where the rows in view lie in the whole list, beside them.
+    if (rowCount > shownRowCount)
+    {
+        const int top = panelBounds.getY() + (libraryLayout ? libraryColumnsTop : 6);
+        const int track = shownRowCount * rowHeight;
+        g.setColour (juce::Colour (buttonDownColour));
+        g.fillRoundedRectangle (juce::Rectangle<int> (panelBounds.getRight() - scrollBarInset,
+                                                      top + track * firstShownRow / rowCount, scrollBarWidth,
+                                                      std::max (1, track * shownRowCount / rowCount))
+                                    .toFloat(),
+                                1.0f);
     }
 }

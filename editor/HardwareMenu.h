@@ -8,7 +8,8 @@
 // The one overlay through which the editor shows every menu: flat buttons on a dark panel over
 // the dimmed editor, laid out either as a list at the pointer or as the centred preset library.
 // A juce::PopupMenu only supplies the items; JUCE's own menu windows are never opened.
-// Sizes are editor pixels, independent of the panel's design scale.
+// Sizes are editor pixels, independent of the panel's design scale. A panel taller than the
+// editor shows the whole rows that fit and scrolls through the others with the wheel.
 class HardwareMenu : public juce::Component
 {
 public:
@@ -26,6 +27,7 @@ public:
     ~HardwareMenu() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
@@ -38,6 +40,9 @@ public:
     // Body of every item button's click: closes first, so the callback sees a closed menu.
     void menuButtonClicked (const std::function<void (int)>& callback, int itemID);
 
+    // Moves the rows in view by a number of rows (positive: towards the end), within the list.
+    void scrollRows (int rows);
+
     // Text prefix of a ticked item.
     static const juce::String tickPrefix;
 
@@ -46,8 +51,16 @@ public:
     juce::Rectangle<int> panelBounds;       // panel in the parent's (and the overlay's) pixels
     bool libraryLayout = false;             // current show uses the preset-library layout
 
+    // The rows that can scroll: every item of a list, the two columns of the library.
+    int rowHeight = 0;
+    int rowCount = 0;
+    int shownRowCount = 0;        // rows that fit in the panel; rowCount unless it scrolls
+    int firstShownRow = 0;        // row at the top of the scrolling part
+    float wheelRemainder = 0.0f;  // fraction of a row that the wheel has turned
+
 private:
     void deleteButtons();
+    void placeButtons();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareMenu)
 };

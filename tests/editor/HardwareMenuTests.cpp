@@ -1,4 +1,5 @@
 #include "editor/HardwareMenu.h"
+#include "helpers/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ juce::PopupMenu menuWithItems (int count)
     for (int i = 1; i <= count; ++i)
         menu.addItem (i, "Item " + juce::String (i));
     return menu;
-}
-
-juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1,
-                             false);
 }
 
 // An editor-sized parent with the overlay, and a record of every callback.
@@ -103,14 +94,23 @@ const LayoutCase layoutCases[] = {
       true,
       { 140, 96, 600, 400 },
       { { 0, { 152, 144, 186, 32 } }, { 3, { 152, 196, 282, 21 } } } },
-    { "LongListOverflows",
+    // Too long for the editor: the 36 whole rows that fit, 6 pixels inside it; the rest scroll.
+    { "LongListShowsTheRowsThatFit",
       1320,
       888,
       40,
       { 660, 444 },
       false,
-      { 540, -90, 240, 972 },
-      { { 0, { 546, -84, 228, 23 } }, { -1, { 546, 852, 228, 23 } } } },
+      { 540, 6, 240, 876 },
+      { { 0, { 546, 12, 228, 23 } }, { 35, { 546, 852, 228, 23 } } } },
+    { "LongLibraryShowsTheRowsThatFit",
+      880,
+      592,
+      107,
+      { 0, 0 },
+      true,
+      { 140, 12, 600, 568 },
+      { { 0, { 152, 60, 186, 32 } }, { 3, { 152, 112, 282, 21 } }, { 40, { 440, 544, 282, 21 } } } },
     { "EmptyList", 1320, 888, 0, { 660, 444 }, false, { 540, 456, 240, 12 }, {} },
     { "EmptyLibrary", 1320, 888, 0, { 0, 0 }, true, { 360, 388, 600, 112 }, {} },
     { "LibraryOfThree", 1320, 888, 3, { 0, 0 }, true, { 360, 388, 600, 112 }, { { 2, { 756, 436, 186, 32 } } } },
@@ -140,6 +140,60 @@ TEST_P (MenuLayout, PlacesPanelAndButtons)
         const auto i = static_cast<size_t> (index >= 0 ? index : c.itemCount + index);
         EXPECT_EQ (f.overlay.buttons[i]->getBounds(), expected) << "button " << i;
     }
+
+    // What is shown lies inside the panel, which lies inside the editor.
+    EXPECT_TRUE (f.parent.getLocalBounds().contains (c.panel));
+    for (auto* button : f.overlay.buttons)
+        EXPECT_TRUE (! button->isVisible() || c.panel.contains (button->getBounds())) << button->getName();
+}
+
+TEST (HardwareMenu, WheelScrollsALongListThroughEveryItem)
+{
+    MenuFixture f (1320, 888);
+    f.show (menuWithItems (40), { 660, 444 }, false);
+    auto& overlay = f.overlay;
+    const auto shown = [&overlay]
+    {
+        std::vector<int> visible;
+        for (size_t i = 0; i < overlay.buttons.size(); ++i)
+            if (overlay.buttons[i]->isVisible())
+                visible.push_back (static_cast<int> (i));
+        return visible;
+    };
+    const auto turn = [&overlay] (float deltaY)
+    {
+        auto wheel = wheelNotchDown();
+        wheel.deltaY = deltaY;
+        overlay.mouseWheelMove (mouseEventOn (overlay, { 660.0f, 400.0f }), wheel);
+    };
+    ASSERT_EQ (shown().size(), 36u);
+    EXPECT_EQ (shown().front(), 0);
+
+    // Three rows a notch, the fraction carried; never past either end.
+    turn (wheelNotchDown().deltaY);
+    EXPECT_EQ (overlay.firstShownRow, 3);
+    EXPECT_EQ (overlay.buttons[3]->getBounds(), IntRect (546, 12, 228, 23));
+    for (int notch = 0; notch < 10; ++notch)
+        turn (wheelNotchDown().deltaY);
+    EXPECT_EQ (overlay.firstShownRow, 4);
+    EXPECT_EQ (shown().front(), 4);
+    EXPECT_EQ (shown().back(), 39);
+    EXPECT_EQ (overlay.buttons[39]->getBounds(), IntRect (546, 852, 228, 23));
+
+    turn (1.0f);
+    EXPECT_EQ (overlay.firstShownRow, 0);
+
+    // A click on a row that scrolled into view chooses its item.
+    overlay.scrollRows (4);
+    overlay.buttons[39]->onClick();
+    EXPECT_EQ (f.chosen, std::vector<int> ({ 40 }));
+
+    // A list that fits does not move.
+    MenuFixture fits (1320, 888);
+    fits.show (menuWithItems (3), { 660, 444 }, false);
+    fits.overlay.mouseWheelMove (mouseEventOn (fits.overlay, { 660.0f, 500.0f }), wheelNotchDown());
+    EXPECT_EQ (fits.overlay.firstShownRow, 0);
+    EXPECT_EQ (fits.overlay.buttons[0]->getBounds(), IntRect (546, 462, 228, 33));
 }
 
 INSTANTIATE_TEST_SUITE_P (HardwareMenu, MenuLayout, ::testing::ValuesIn (layoutCases),
@@ -256,7 +310,7 @@ TEST (HardwareMenu, PressOffTheButtonsClosesWithoutCallback)
 
         // The press lands on the overlay itself, not on a button.
         ASSERT_EQ (f.overlay.getComponentAt (point), &f.overlay) << point.toString();
-        f.overlay.mouseDown (pressOn (f.overlay, point.toFloat()));
+        f.overlay.mouseDown (mouseEventOn (f.overlay, point.toFloat()));
         EXPECT_FALSE (f.overlay.isVisible()) << point.toString();
         EXPECT_TRUE (f.chosen.empty());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HardwareEditor.h"
+#include "helpers/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -117,23 +118,7 @@ struct PointerFixture : EditorFixture
 
     juce::MouseEvent event (juce::Point<float> design, ModifierKeys mods, int clicks = 1)
     {
-        const auto at = editor->designToComponent (design);
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 at,
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 0.0f,
-                 editor.get(),
-                 editor.get(),
-                 now,
-                 at,
-                 now,
-                 clicks,
-                 false };
+        return mouseEventOn (*editor, editor->designToComponent (design), mods, clicks);
     }
 
     void press (juce::Point<float> p, ModifierKeys mods = pointer::left) { editor->mouseDown (event (p, mods)); }
