@@ -12,6 +12,7 @@ namespace
 constexpr int timerIntervalMs = 41;
 constexpr float meterDecayPerTick = 0.83f; // about 39.5 dB per second at 41 ms
 constexpr float meterSettledDistance = 0.0001f;
+constexpr double noticeDurationMs = 3500.0;
 
 constexpr int minimumWidth = 880, minimumHeight = 592;   // 0.4 of the design size
 constexpr int maximumWidth = 2200, maximumHeight = 1480; // the design size
@@ -208,5 +209,12 @@ void HardwareEditor::timerCallback()
     }
 
     ++timerRepaintCount;
+    repaint();
+}
+
+void HardwareEditor::showNotice (const juce::String& text)
+{
+    noticeText = text;
+    noticeExpiryMs = juce::Time::getMillisecondCounterHiRes() + noticeDurationMs;
     repaint();
 }

@@ -179,6 +179,8 @@ public:
         when the cable is impossible or makes a loop. Tells whether it was written. */
     bool applyCableRule (CableMask mask, int source, int destination);
     void showCircularRouteNotice();
+    /** Shows a text on the panel for 3.5 seconds. */
+    void showNotice (const juce::String& text);
     /** The result of the cable-source menu of an input with several cables: that cable is lifted. */
     void cableSourceMenuHandler (int input, int itemId);
     /** "Clear all cables" on a jack: every cable leaving an output, or entering an input. */
@@ -210,8 +212,13 @@ public:
     void presetMenuHandler (int itemId);
     /** "Series / insert setup": INIT, then the serial cables with the send modules as inserts. */
     void seriesInsertSetup();
-    /** Saves the state to the chosen file with the extension forced; names the preset on success. */
+    /** Saves the state under the chosen name with the extension forced (presetTargetFor). When that
+        names another file than the dialog returned, and it exists, asks first; false until saved. */
     bool savePresetFile (const juce::File& chosen);
+    /** Writes the state to the target and names the preset after it; a notice says when it failed. */
+    bool writePresetAndName (const juce::File& target);
+    /** Asks on the panel whether to replace a preset that the dialog did not ask about. */
+    void askBeforeReplacing (const juce::File& target);
     /** Loads a preset file; names the preset only when the processor accepted the block. */
     bool loadPresetFile (const juce::File& file);
 
@@ -223,7 +230,7 @@ public:
     static HardwareEditor* asHardwareEditor (const juce::Component::SafePointer<juce::Component>& editor);
 
     /** The folder of the user's preset files; an empty file when the system names no
-        application-data folder. */
+        application-data folder or something other than a folder stands in its place. */
     static juce::File presetFolder();
 
     struct PresetDialogSetup
@@ -232,18 +239,25 @@ public:
         juce::File initialLocation; // the preset folder, or the user's home when there is none
         int flags = 0;              // juce::FileBrowserComponent flags
     };
-    /** What a preset dialog opens with; for saving, the preset folder is created first. */
+    /** What a preset dialog opens with: inside the preset folder, created first, with no name
+        filled in; in the user's home when there is no preset folder. */
     static PresetDialogSetup preparePresetDialog (bool save);
 
-    /** The file name without its extension, after the last '\\' or '/'. */
+    /** The file that a save under the chosen name writes: ".mirelune" in place of an extension
+        that names a kind of file ("Bright.txt"), or after a dot that belongs to the name
+        ("Mix v1.2"); leading and trailing dots go. An empty file when no name is left. */
+    static juce::File presetTargetFor (const juce::File& chosen);
+
+    /** The file name without its extension, after the last separator ('/', and on Windows '\\'). */
     static juce::String presetNameFromPath (const juce::String& path);
 
     // A preset file is a state block, so it has the reader's size limit.
     static constexpr juce::int64 maxPresetFileBytes = maxStateBlockBytes;
     /** Reads a whole preset file; false when it cannot be read or is larger than maxPresetFileBytes. */
     static bool readPresetFile (const juce::File& file, juce::MemoryBlock& block);
-    /** Writes the whole block to a hidden sibling that then replaces the target. False, with the
-        target untouched, when the block is empty or any step fails. */
+    /** Writes the whole block to a short hidden sibling that then replaces the target (through a
+        link, the file it names). False, with the target untouched, when the block is empty or any
+        step fails. */
     static bool writePresetFile (const juce::File& target, const juce::MemoryBlock& block);
 
     //==============================================================================

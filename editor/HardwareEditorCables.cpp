@@ -35,7 +35,6 @@ bool HardwareEditor::sameCableMask (const CableMask& a, const CableMask& b) noex
 namespace
 {
 const char* const circularRouteNotice = "Circular route blocked. Disconnect the return path first.";
-constexpr double noticeDurationMs = 3500.0;
 const char* const cableSourceNames[7] = { "Delay 1", "Delay 2", "Reverb", "Filter", "Distortion", "Doubler", "Input" };
 constexpr int clearAllCablesItem = 1;
 
@@ -62,12 +61,7 @@ bool HardwareEditor::applyCableRule (CableMask mask, int source, int destination
     return false;
 }
 
-void HardwareEditor::showCircularRouteNotice()
-{
-    noticeText = circularRouteNotice;
-    noticeExpiryMs = juce::Time::getMillisecondCounterHiRes() + noticeDurationMs;
-    repaint();
-}
+void HardwareEditor::showCircularRouteNotice() { showNotice (circularRouteNotice); }
 
 void HardwareEditor::dropCarriedCable() noexcept
 {

@@ -1,6 +1,7 @@
 #include "editor/HardwareEditor.h"
 
 #include "platform/ApplicationData.h"
+#include "platform/RegularFile.h"
 #include "processor/FactoryPrograms.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ constexpr int firstUserPresetItem = 1000;
 const char* const presetExtension = "mirelune";
 const char* const presetPattern = "*.mirelune";
 const char* const presetSubfolder = "Quorvane/Mirelune/Presets";
+const char* const presetNotSavedNotice = "Preset not saved: the file could not be written.";
+
+// The question before replacing a preset that the dialog did not ask about.
+constexpr int replacePresetItem = 1;
+constexpr int keepPresetItem = 2;
 
 struct PlainWrite
 {
@@ -45,6 +51,13 @@ bool comesBefore (const juce::File& a, const juce::File& b)
     return order != 0 ? order < 0 : pathA.compare (pathB) < 0;
 }
 
+// Hidden files are no presets (a save cut short, a copy's metadata), and only a regular file can
+// be read without waiting on it (a named pipe would block until something writes to it).
+bool isPresetFile (const juce::File& file)
+{
+    return ! file.getFileName().startsWithChar ('.') && platform::isRegularFile (file);
+}
+
 juce::Array<juce::File> findUserPresetFiles()
 {
     const auto folder = HardwareEditor::presetFolder();
@@ -52,8 +65,50 @@ juce::Array<juce::File> findUserPresetFiles()
         return {};
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, presetPattern);
+    files.removeIf ([] (const juce::File& file) { return ! isPresetFile (file); });
     std::sort (files.begin(), files.end(), comesBefore);
     return files;
+}
+
+// An extension that names a kind of file ("txt", "mirelune"): a letter, then letters and digits.
+bool namesAKindOfFile (const juce::String& extension)
+{
+    return extension.isNotEmpty() && juce::CharacterFunctions::isLetter (extension[0])
+           && extension.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+// Where a dialog starts so that it opens inside the folder with no name filled in. JUCE's Linux
+// dialogs take the last element of the start's path as the name to save under, so a save starts at
+// the folder's path with a separator after it, whose last element is empty; an open dialog only
+// selects that element, which leaves it showing the folder.
+juce::File insideFolder (const juce::File& folder, bool save)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (save)
+        return juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (folder.getFullPathName()));
+#else
+    juce::ignoreUnused (save);
+#endif
+    return folder;
+}
+
+// The file that a link names, through a chain of links (the system gives up after 40 as well).
+juce::File followLinks (juce::File file)
+{
+    for (int i = 0; i < 40 && file.isSymbolicLink(); ++i)
+        file = file.getLinkedTarget();
+    return file;
+}
+
+// A short hidden name beside the target: the target's own name may be as long as a name can be.
+juce::File temporarySiblingOf (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+    juce::File candidate;
+    do
+        candidate = target.getSiblingFile (".mirelune-" + juce::String::toHexString (random.nextInt64()) + ".tmp");
+    while (candidate.exists());
+    return candidate;
 }
 } // namespace
 
@@ -140,22 +195,26 @@ juce::File HardwareEditor::presetFolder()
     const auto base = platform::applicationDataFolder();
     if (base == juce::File())
         return {};
-    return base.getChildFile (presetSubfolder);
+    const auto folder = base.getChildFile (presetSubfolder);
+    if (folder.exists() && ! folder.isDirectory())
+        return {};
+    return folder;
 }
 
 HardwareEditor::PresetDialogSetup HardwareEditor::preparePresetDialog (bool save)
 {
+    // Made for loading too, so that the first dialog opens inside it as well.
     auto folder = presetFolder();
-    if (folder == juce::File())
+    if (folder != juce::File())
+        folder.createDirectory(); // a failure leaves the home folder below
+    if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    else if (save)
-        folder.createDirectory(); // a failure is ignored: the dialog still starts there
 
     using Flags = juce::FileBrowserComponent;
     if (save)
-        return { "Save Mirelune preset", folder,
+        return { "Save Mirelune preset", insideFolder (folder, true),
                  Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting };
-    return { "Load Mirelune preset", folder, Flags::openMode | Flags::canSelectFiles };
+    return { "Load Mirelune preset", insideFolder (folder, false), Flags::openMode | Flags::canSelectFiles };
 }
 
 void HardwareEditor::choosePresetFile (bool save)
@@ -190,17 +249,46 @@ HardwareEditor* HardwareEditor::asHardwareEditor (const juce::Component::SafePoi
 
 bool HardwareEditor::savePresetFile (const juce::File& chosen)
 {
+    // The dialog asked before replacing the file it returned; another one is asked about here.
+    const auto target = presetTargetFor (chosen);
+    if (target != juce::File() && target != chosen && target.exists())
+    {
+        askBeforeReplacing (target);
+        return false;
+    }
+    return writePresetAndName (target);
+}
+
+bool HardwareEditor::writePresetAndName (const juce::File& target)
+{
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-
-    const auto target = chosen.withFileExtension (presetExtension);
-    if (! writePresetFile (target, block))
+    if (target == juce::File() || ! writePresetFile (target, block))
+    {
+        showNotice (presetNotSavedNotice);
         return false;
+    }
 
     // Named after the file written, as the library will list it.
     lastShownProgram = processor.currentProgram;
     presetLabel = presetNameFromPath (target.getFullPathName());
     return true;
+}
+
+void HardwareEditor::askBeforeReplacing (const juce::File& target)
+{
+    juce::PopupMenu question;
+    question.addItem (replacePresetItem, "Replace " + target.getFileName());
+    question.addItem (keepPresetItem, "Keep the existing preset");
+    menu.showMenu (
+        *this, question, { getWidth() / 2, getHeight() / 3 },
+        [this, target] (int itemId)
+        {
+            if (itemId == replacePresetItem)
+                writePresetAndName (target);
+            repaint();
+        },
+        false);
 }
 
 bool HardwareEditor::loadPresetFile (const juce::File& file)
@@ -217,17 +305,33 @@ bool HardwareEditor::loadPresetFile (const juce::File& file)
 }
 
 //==============================================================================
+juce::File HardwareEditor::presetTargetFor (const juce::File& chosen)
+{
+    // A preset is never a hidden file, which the library would not list.
+    auto name = chosen.getFileName().trimCharactersAtStart (".").trimCharactersAtEnd (".");
+    const int dot = name.lastIndexOfChar ('.');
+    if (dot > 0 && namesAKindOfFile (name.substring (dot + 1)))
+        name = name.substring (0, dot);
+    if (name.isEmpty())
+        return {};
+    return chosen.getSiblingFile (name + "." + presetExtension);
+}
+
 juce::String HardwareEditor::presetNameFromPath (const juce::String& path)
 {
-    // Either separator: a path may come from the other platform.
+#if JUCE_WINDOWS
     const int start = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1;
+#else
+    // A backslash is an ordinary character of a file name here.
+    const int start = path.lastIndexOfChar ('/') + 1;
+#endif
     const int end = path.lastIndexOfChar ('.');
     return start < end ? path.substring (start, end) : path.substring (start);
 }
 
 bool HardwareEditor::readPresetFile (const juce::File& file, juce::MemoryBlock& block)
 {
-    if (! file.existsAsFile())
+    if (! platform::isRegularFile (file))
         return false;
 
     juce::FileInputStream stream (file);
@@ -247,7 +351,9 @@ bool HardwareEditor::writePresetFile (const juce::File& target, const juce::Memo
     if (block.isEmpty())
         return false;
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    // Over a link, the file it names is replaced and the link stays.
+    const auto destination = followLinks (target);
+    juce::TemporaryFile temporary (destination, temporarySiblingOf (destination));
     {
         // Unbuffered, so that a short write shows in the result of write itself.
         juce::FileOutputStream stream (temporary.getFile(), 0);

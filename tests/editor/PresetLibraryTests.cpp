@@ -1,18 +1,24 @@
 #include "editor/HardwareEditor.h"
 #include "helpers/EditorTestSupport.h"
+#include "helpers/MouseEvents.h"
 #include "helpers/ProcessorTestSupport.h"
 #include "platform/ApplicationData.h"
 #include "processor/FactoryPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <vector>
 
 #if ! JUCE_WINDOWS
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,10 +30,15 @@ TEST (PresetNames, NameIsTheFileNameWithoutItsExtension)
         const char* name;
     };
     const NameCase cases[] = {
+#if JUCE_WINDOWS
         { "C:\\Users\\a\\Presets\\Warm Bed.mirelune", "Warm Bed" },
-        { "/home/a/Presets/Warm Bed.mirelune", "Warm Bed" },
         { "C:\\Users/a\\Mixed.mirelune", "Mixed" },
-        { "/home\\a/Mixed.txt", "Mixed" },
+#else
+        // A backslash is part of a name here.
+        { "/home/a/Presets/AC\\DC.mirelune", "AC\\DC" },
+        { "C:\\Users\\a\\Warm Bed.mirelune", "C:\\Users\\a\\Warm Bed" },
+#endif
+        { "/home/a/Presets/Warm Bed.mirelune", "Warm Bed" },
         { "/home/a/two.dots.mirelune", "two.dots" },
         { "/home/a.b/NoExtension", "NoExtension" },
         { "/home/a/.hidden", ".hidden" },
@@ -43,26 +54,27 @@ TEST (PresetNames, NameIsTheFileNameWithoutItsExtension)
 
 namespace
 {
-// Sets HOME for the test's lifetime.
-struct ScopedHome
+// Sets an environment variable for the test's lifetime.
+struct ScopedVariable
 {
-    explicit ScopedHome (const juce::String& path)
+    ScopedVariable (const char* variableName, const juce::String& value) : name (variableName)
     {
-        const char* old = std::getenv ("HOME");
+        const char* old = std::getenv (name);
         hadPrevious = old != nullptr;
         if (hadPrevious)
             previous = old;
-        setenv ("HOME", path.toRawUTF8(), 1);
+        setenv (name, value.toRawUTF8(), 1);
     }
 
-    ~ScopedHome()
+    ~ScopedVariable()
     {
         if (hadPrevious)
-            setenv ("HOME", previous.toRawUTF8(), 1);
+            setenv (name, previous.toRawUTF8(), 1);
         else
-            unsetenv ("HOME");
+            unsetenv (name);
     }
 
+    const char* name;
     juce::String previous;
     bool hadPrevious = false;
 };
@@ -148,7 +160,7 @@ struct PresetLibraryTest : EditorFixture
     const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("mirelune-home-" + juce::String (getpid()) + "-"
                                                + juce::String::toHexString (juce::Random().nextInt64()));
-    const ScopedHome scopedHome { home.getFullPathName() };
+    const ScopedVariable scopedHome { "HOME", home.getFullPathName() };
 };
 
 // What INIT leaves changed from the defaults: all six modules on, and the cables given.
@@ -171,19 +183,119 @@ TEST_F (PresetLibraryTest, PresetFolderLiesInTheApplicationDataFolder)
     EXPECT_EQ (HardwareEditor::presetFolder(), presets());
 }
 
-TEST_F (PresetLibraryTest, DialogsOpenInThePresetFolderAndOnlySavingCreatesIt)
+TEST_F (PresetLibraryTest, DialogsOpenInsideThePresetFolderWithNoName)
 {
     const auto load = HardwareEditor::preparePresetDialog (false);
     EXPECT_EQ (load.title, "Load Mirelune preset");
-    EXPECT_EQ (load.initialLocation, presets());
     EXPECT_EQ (load.flags, 5);
-    EXPECT_FALSE (presets().exists());
+    EXPECT_TRUE (presets().isDirectory()); // made for the first load as well
+    EXPECT_EQ (load.initialLocation, presets());
 
     const auto save = HardwareEditor::preparePresetDialog (true);
     EXPECT_EQ (save.title, "Save Mirelune preset");
-    EXPECT_EQ (save.initialLocation, presets());
     EXPECT_EQ (save.flags, 134);
-    EXPECT_TRUE (presets().isDirectory());
+    // The folder's path and a separator: the dialog's name field starts empty.
+    EXPECT_EQ (save.initialLocation.getFullPathName(), presets().getFullPathName() + "/");
+    EXPECT_TRUE (save.initialLocation.getFileName().isEmpty());
+    EXPECT_TRUE (save.initialLocation.isDirectory());
+
+    // Something else where the folder should be counts as no folder: the home folder instead.
+    presets().deleteRecursively();
+    presets().replaceWithText ("not a folder");
+    EXPECT_EQ (HardwareEditor::presetFolder(), juce::File());
+    EXPECT_EQ (HardwareEditor::preparePresetDialog (false).initialLocation, home);
+    EXPECT_EQ (HardwareEditor::preparePresetDialog (true).initialLocation.getFullPathName(),
+               home.getFullPathName() + "/");
+    EXPECT_EQ (itemsOf (editor->buildPresetMenu()).size(), 27u);
+    EXPECT_TRUE (presets().existsAsFile());
+}
+
+// The dialogs as JUCE runs them on Linux, through a stand-in for zenity on PATH that notes where it
+// was started and what it was asked, and answers with the name that a user typed in.
+TEST_F (PresetLibraryTest, NativeDialogsStartInsideTheFolderAndTheirAnswerIsUsed)
+{
+    const auto bin = home.getChildFile ("bin");
+    const auto calls = home.getChildFile ("zenity-calls");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto zenity = bin.getChildFile ("zenity");
+    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
+                                         "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
+                                         "{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo ---; } >> '"
+                                         + calls.getFullPathName() + "'\n"
+                                         "case \"$*\" in *--save*) echo \"$(pwd)/Typed\" ;; *) echo \"$(pwd)/Typed.mirelune\" ;; esac\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (zenity.setExecutePermission (true));
+    const ScopedVariable path ("PATH", bin.getFullPathName() + ":" + juce::String (std::getenv ("PATH")));
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory(); // the dialog moves it
+
+    moveAwayFromDefaults();
+    const auto saved = takeSnapshot (processor);
+
+    // Save, go elsewhere, load: one run of the message loop, as in a host. Each step waits for the
+    // label that the dialog's answer sets, or gives up.
+    const double giveUpMs = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    const auto answered = [&]
+    { return editor->presetLabel == "Typed" || juce::Time::getMillisecondCounterHiRes() > giveUpMs; };
+    struct Script : juce::Timer
+    {
+        std::function<void (Script&)> next;
+        int step = 0;
+        void timerCallback() override { next (*this); }
+    } script;
+    script.next = [&] (Script& self)
+    {
+        if (self.step == 0)
+        {
+            editor->choosePresetFile (true);
+            self.step = 1;
+        }
+        else if (self.step == 1 && answered())
+        {
+            processor.setCurrentProgram (12);
+            editor->presetLabel = "Elsewhere";
+            editor->choosePresetFile (false);
+            self.step = 2;
+        }
+        else if (self.step == 2 && answered())
+        {
+            self.stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        }
+    };
+    script.startTimer (20);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    workingDirectory.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (presetFileNames(), juce::StringArray ("Typed.mirelune"));
+    EXPECT_EQ (takeSnapshot (processor), saved);
+    EXPECT_EQ (editor->presetLabel, "Typed");
+
+    // Each call as noted: the working folder, then the arguments, then "---".
+    juce::StringArray lines;
+    lines.addLines (calls.loadFileAsString().trimEnd());
+    std::vector<juce::StringArray> dialogs (1);
+    for (const auto& line : lines)
+        if (line == "---")
+            dialogs.emplace_back();
+        else
+            dialogs.back().add (line);
+    dialogs.pop_back();
+    ASSERT_EQ (dialogs.size(), 2u) << lines.joinIntoString ("\n");
+    for (size_t call = 0; call < 2; ++call)
+    {
+        const auto& dialog = dialogs[call];
+        const bool saving = call == 0;
+        EXPECT_EQ (dialog[0], presets().getFullPathName()) << call;
+        EXPECT_EQ (dialog.contains ("--save"), saving);
+        // Nothing to save under; an open dialog may only be told to select a name that is not there.
+        for (const auto& argument : dialog)
+            if (argument.startsWith ("--filename="))
+            {
+                EXPECT_FALSE (saving) << argument;
+                EXPECT_FALSE (presets().getChildFile (argument.fromFirstOccurrenceOf ("=", false, false)).exists())
+                    << argument;
+            }
+    }
 }
 
 TEST_F (PresetLibraryTest, WithoutAnApplicationDataFolderThereIsNoPresetFolder)
@@ -196,16 +308,15 @@ TEST_F (PresetLibraryTest, WithoutAnApplicationDataFolderThereIsNoPresetFolder)
 
     for (const char* homePath : { "", "/" })
     {
-        const ScopedHome noHome (homePath);
+        const ScopedVariable noHome ("HOME", homePath);
         EXPECT_EQ (platform::applicationDataFolder(), juce::File()) << homePath;
         EXPECT_EQ (HardwareEditor::presetFolder(), juce::File()) << homePath;
 
-        for (bool save : { false, true })
-        {
-            const auto setup = HardwareEditor::preparePresetDialog (save);
-            EXPECT_EQ (setup.initialLocation, juce::File::getSpecialLocation (juce::File::userHomeDirectory))
-                << homePath;
-        }
+        const auto userHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        EXPECT_EQ (HardwareEditor::preparePresetDialog (false).initialLocation, userHome) << homePath;
+        EXPECT_EQ (HardwareEditor::preparePresetDialog (true).initialLocation.getFullPathName(),
+                   juce::File::addTrailingSeparator (userHome.getFullPathName()))
+            << homePath;
         EXPECT_EQ (itemsOf (editor->buildPresetMenu()).size(), 27u) << homePath;
     }
 
@@ -409,6 +520,179 @@ TEST_F (PresetLibraryTest, SavedFileIsTheStateBlockWithTheExtensionForced)
     }
 }
 
+// What a save under a typed name writes, next to a preset already there. A file that the dialog
+// did not ask about (it asks about the name it returns) is asked about on the panel first.
+TEST_F (PresetLibraryTest, EveryNameSavesToItsOwnFileAndNothingIsReplacedUnasked)
+{
+    const juce::String longest = juce::String::repeatedString ("n", 255 - 9); // 255 bytes with ".mirelune"
+    struct NameCase
+    {
+        juce::String chosen;  // as the dialog returns it
+        juce::String already; // a file there before, or empty
+        juce::String written;
+        bool asks;
+    };
+    const NameCase cases[] = {
+        { "bright", "bright.mirelune", "bright.mirelune", true },
+        { "Bright.TXT", "Bright.mirelune", "Bright.mirelune", true },
+        { ".bright", "bright.mirelune", "bright.mirelune", true },
+        { "bright.mirelune", "bright.mirelune", "bright.mirelune", false }, // the dialog asked
+        { "bright", "bright", "bright.mirelune", false },                   // and it stays
+        { "Mix v1.3", "Mix v1.2.mirelune", "Mix v1.3.mirelune", false },
+        { "Mix v1.2", "Mix v1.mirelune", "Mix v1.2.mirelune", false },
+        { ".profile", "", "profile.mirelune", false },
+        { longest, "", longest + ".mirelune", false },
+        { "AC\\DC", "", "AC\\DC.mirelune", false },
+    };
+    const juce::MemoryBlock old ("old preset", 10);
+    for (const auto& c : cases)
+        for (bool replace : { false, true })
+        {
+            if (! c.asks && ! replace)
+                continue;
+            const auto where = c.chosen.substring (0, 20) + (replace ? " (replace)" : " (keep)");
+            presets().deleteRecursively();
+            presets().createDirectory();
+            if (c.already.isNotEmpty())
+                writePreset (c.already, old);
+            moveAwayFromDefaults();
+            const auto target = presets().getChildFile (c.written);
+
+            HardwareEditor::presetFileChosen (safeEditor(), true, presets().getChildFile (c.chosen));
+            EXPECT_EQ (editor->menu.isVisible(), c.asks) << where;
+            if (c.asks)
+            {
+                EXPECT_EQ (bytesOf (target), old) << where;
+                EXPECT_EQ (editor->presetLabel, "Before") << where;
+                ASSERT_EQ (editor->menu.buttons.size(), 2u) << where;
+                EXPECT_EQ (editor->menu.buttons[0]->getButtonText(), "Replace " + c.written) << where;
+                EXPECT_EQ (editor->menu.buttons[1]->getButtonText(), "Keep the existing preset") << where;
+                editor->menu.buttons[replace ? 0 : 1]->onClick();
+                EXPECT_FALSE (editor->menu.isVisible()) << where;
+            }
+
+            juce::StringArray expectedFiles (c.written);
+            if (c.already.isNotEmpty())
+                expectedFiles.addIfNotAlreadyThere (c.already);
+            expectedFiles.sort (false);
+            EXPECT_EQ (presetFileNames(), expectedFiles) << where; // no temporary file left
+            EXPECT_EQ (bytesOf (target), replace ? writeState (processor) : old) << where;
+            if (c.already.isNotEmpty() && c.already != c.written)
+            {
+                EXPECT_EQ (bytesOf (presets().getChildFile (c.already)), old) << where;
+            }
+
+            const auto name = HardwareEditor::presetNameFromPath (target.getFullPathName());
+            EXPECT_EQ (editor->presetLabel, replace ? name : juce::String ("Before")) << where;
+            editor->buildPresetMenu();
+            EXPECT_TRUE (editor->userPresetFiles.contains (target)) << where;
+        }
+}
+
+TEST_F (PresetLibraryTest, SavingOverALinkWritesTheFileItNames)
+{
+    // Presets/Pad.mirelune -> Middle.mirelune -> ../../../../shared/Pad.mirelune
+    const juce::MemoryBlock old ("old preset", 10);
+    const auto shared = home.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory());
+    const auto named = shared.getChildFile ("Pad.mirelune");
+    ASSERT_TRUE (named.replaceWithData (old.getData(), old.getSize()));
+    ASSERT_TRUE (presets().createDirectory());
+    const auto middle = presets().getChildFile ("Middle.mirelune");
+    const auto link = presets().getChildFile ("Pad.mirelune");
+    ASSERT_TRUE (juce::File::createSymbolicLink (middle, "../../../../shared/Pad.mirelune", false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, "Middle.mirelune", false));
+    ASSERT_EQ (bytesOf (link), old);
+
+    moveAwayFromDefaults();
+    HardwareEditor::presetFileChosen (safeEditor(), true, link);
+    EXPECT_FALSE (editor->menu.isVisible()); // the dialog asked about this very name
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (middle.isSymbolicLink());
+    EXPECT_EQ (bytesOf (named), writeState (processor));
+    EXPECT_EQ (shared.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1); // no temporary
+    EXPECT_EQ (editor->presetLabel, "Pad");
+}
+
+TEST_F (PresetLibraryTest, LibraryListsOnlyVisibleRegularFiles)
+{
+    const auto state = writeState (processor);
+    for (int i = 0; i < 80; ++i)
+        writePreset ("Preset " + juce::String (i).paddedLeft ('0', 2) + ".mirelune", state);
+    // A save cut short in an older version, and the metadata that another system's copy leaves.
+    writePreset (".Preset 00_temp1a2b3c.mirelune", state);
+    writePreset ("._Preset 00.mirelune", juce::MemoryBlock ("metadata", 8));
+    ASSERT_TRUE (presets().getChildFile ("folder.mirelune").createDirectory());
+    const auto pipe = presets().getChildFile ("x.mirelune");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File::createSymbolicLink (presets().getChildFile ("Linked.mirelune"), "Preset 07.mirelune", false));
+
+    const auto items = itemsOf (editor->buildPresetMenu());
+    ASSERT_EQ (editor->userPresetFiles.size(), 81);
+    EXPECT_EQ (items.size(), 27u + 81u);
+    for (const auto& file : editor->userPresetFiles)
+    {
+        EXPECT_FALSE (file.getFileName().startsWithChar ('.')) << file.getFileName();
+        EXPECT_NE (file, pipe);
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+    }
+    EXPECT_EQ (items[27].text, "User / Linked");
+
+    // Loading the pipe from the dialog returns at once and changes nothing. Should the read wait
+    // on it, a writer that comes and goes after three seconds ends the wait.
+    moveAwayFromDefaults();
+    const auto before = takeSnapshot (processor);
+    std::atomic<bool> returned { false };
+    std::thread writer (
+        [&]
+        {
+            for (int waited = 0; waited < 3000 && ! returned; waited += 20)
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            if (! returned)
+                if (const int fd = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    close (fd);
+        });
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    HardwareEditor::presetFileChosen (safeEditor(), false, pipe);
+    const double tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    returned = true;
+    writer.join();
+    EXPECT_LT (tookMs, 1000.0);
+    EXPECT_EQ (takeSnapshot (processor), before);
+    EXPECT_EQ (editor->presetLabel, "Before");
+}
+
+TEST_F (PresetLibraryTest, TheLastOf80PresetsCanBeChosenAtTheSmallestSize)
+{
+    editor->setSize (880, 592);
+    for (int i = 0; i < 80; ++i)
+    {
+        setPlain ("mix", static_cast<float> (i));
+        writePreset ("Preset " + juce::String (i).paddedLeft ('0', 2) + ".mirelune", writeState (processor));
+    }
+    setPlain ("mix", 100.0f);
+
+    editor->showPresetMenu();
+    auto& menu = editor->menu;
+    ASSERT_EQ (menu.buttons.size(), 107u);
+    auto* last = menu.buttons.back();
+    EXPECT_EQ (last->getName(), "User / Preset 79");
+    EXPECT_FALSE (last->isVisible());
+    EXPECT_TRUE (editor->getLocalBounds().contains (menu.panelBounds));
+
+    // The wheel brings it into view, inside the panel.
+    for (int notch = 0; notch < 100 && ! last->isVisible(); ++notch)
+        menu.mouseWheelMove (mouseEventOn (menu, menu.panelBounds.getCentre().toFloat()), wheelNotchDown());
+    ASSERT_TRUE (last->isVisible());
+    EXPECT_TRUE (menu.panelBounds.contains (last->getBounds()));
+    for (auto* button : menu.buttons)
+        EXPECT_TRUE (! button->isVisible() || menu.panelBounds.contains (button->getBounds())) << button->getName();
+
+    last->onClick();
+    EXPECT_EQ (editor->presetLabel, "Preset 79");
+    EXPECT_EQ (plain ("mix"), 79.0f);
+}
+
 TEST_F (PresetLibraryTest, UserItemLoadsItsFile)
 {
     moveAwayFromDefaults();
@@ -521,17 +805,27 @@ TEST_F (PresetLibraryTest, EmptyBlockNeverDeletesAPreset)
     EXPECT_EQ (bytesOf (file), juce::MemoryBlock ("old", 3));
 }
 
-TEST_F (PresetLibraryTest, FailedSaveLeavesTheTargetAsItWas)
+TEST_F (PresetLibraryTest, FailedSaveLeavesTheTargetAsItWasAndSaysSo)
 {
     const juce::MemoryBlock old ("old preset", 10);
     const auto target = writePreset ("Bright.mirelune", old);
     moveAwayFromDefaults();
+
+    const auto noticeShown = [this]
+    {
+        const bool shown = editor->noticeText == "Preset not saved: the file could not be written."
+                           && editor->noticeExpiryMs > 0.0;
+        editor->noticeText = {};
+        editor->noticeExpiryMs = 0.0;
+        return shown;
+    };
 
     // Nowhere to write: the folder named is a regular file.
     const auto notAFolder = writePreset ("notes.txt", old);
     HardwareEditor::presetFileChosen (safeEditor(), true, notAFolder.getChildFile ("Bright"));
     EXPECT_TRUE (notAFolder.existsAsFile());
     EXPECT_EQ (bytesOf (notAFolder), old);
+    EXPECT_TRUE (noticeShown());
 
     // The write is cut short, as on a full disk. Permission bits would not stop root; a file size
     // limit does.
@@ -551,11 +845,13 @@ TEST_F (PresetLibraryTest, FailedSaveLeavesTheTargetAsItWas)
     EXPECT_EQ (presetFileNames(), juce::StringArray ("Bright.mirelune", "notes.txt")); // no temporary left
     EXPECT_EQ (editor->presetLabel, "Before");
     EXPECT_EQ (editor->lastShownProgram, 6);
+    EXPECT_TRUE (noticeShown());
 
-    // Without the limit the same save goes through.
+    // Without the limit the same save goes through, without a notice.
     HardwareEditor::presetFileChosen (safeEditor(), true, target);
     EXPECT_EQ (bytesOf (target), writeState (processor));
     EXPECT_EQ (editor->presetLabel, "Bright");
+    EXPECT_FALSE (noticeShown());
 }
 
 #endif
