@@ -21,13 +21,13 @@ target_link_libraries(MireluneHostHarness PRIVATE
     mirelune_flags)
 add_dependencies(MireluneHostHarness Mirelune_VST3)
 
-add_test(NAME HostHarness.Headless COMMAND MireluneHostHarness --gtest_filter=-HostEditor.*)
+add_test(NAME HostHarness.Headless COMMAND MireluneHostHarness --gtest_filter=-HostEditor*)
 set_tests_properties(HostHarness.Headless PROPERTIES TIMEOUT 300)
 
 # The editor needs a real window: run that part under a virtual X server.
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
     add_test(NAME HostHarness.EditorWindow
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 2400x1600x24" $<TARGET_FILE:MireluneHostHarness> --gtest_filter=HostEditor.*)
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 2400x1600x24" $<TARGET_FILE:MireluneHostHarness> --gtest_filter=HostEditor*)
     set_tests_properties(HostHarness.EditorWindow PROPERTIES TIMEOUT 300)
 endif()

@@ -58,6 +58,8 @@ HardwareEditor::~HardwareEditor()
     // never leave the host with a gesture that began without an end.
     juce::PopupMenu::dismissAllActiveMenus();
     endActiveGestures();
+    if (auto* window = keyWindow.getComponent())
+        window->removeKeyListener (&windowKeys);
 }
 
 void HardwareEditor::loadArt()
@@ -217,4 +219,21 @@ void HardwareEditor::showNotice (const juce::String& text)
     noticeText = text;
     noticeExpiryMs = juce::Time::getMillisecondCounterHiRes() + noticeDurationMs;
     repaint();
+}
+
+void HardwareEditor::resized() { hideValueEditor(); }
+
+void HardwareEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this) // on its own, keys reach the editor itself
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (auto* previous = keyWindow.getComponent())
+        previous->removeKeyListener (&windowKeys);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
 }

@@ -37,6 +37,10 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void timerCallback() override;
+    /** Typed entry stays with the place it was opened for: a new size closes it. */
+    void resized() override;
+    /** Follows the window the editor is in, so that keys reach it there (windowKeys). */
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     // Coordinates
@@ -323,6 +327,18 @@ public:
     float meterLevels[2] = { 0.0f, 0.0f };  // displayed input and output peaks, linear
     std::vector<float> lastParameterValues; // last polled normalised value of every parameter
     juce::Array<juce::File> userPresetFiles;
+
+    // JUCE hands a key to the focused component and then to its parents; with nothing focused, to
+    // the window's own component. The editor never takes the focus, so inside a host's window,
+    // where it is a child of the wrapper's component, it listens to the keys that reach that one.
+    struct WindowKeyListener : juce::KeyListener
+    {
+        explicit WindowKeyListener (HardwareEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.keyPressed (key); }
+        HardwareEditor& editor;
+    };
+    WindowKeyListener windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow; // the component windowKeys listens to
 
     //==============================================================================
     // Test hook: how many timer ticks ended with a repaint.

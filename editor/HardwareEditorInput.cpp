@@ -29,6 +29,9 @@ void HardwareEditor::mouseDown (const juce::MouseEvent& event)
     mouseDownPosition = p;
     mousePosition = p;
 
+    // The editor never takes the focus, so the field would not lose it: any press here closes it.
+    hideValueEditor();
+
     if (event.mods.isRightButtonDown())
     {
         rightButtonPress (p);

@@ -395,6 +395,37 @@ TEST_F (PointerFixture, DoubleClickOnADisplayOpensTypedEntry)
     EXPECT_EQ (gestures.totalBegins(), gestures.totalEnds());
 }
 
+// The editor never takes the focus, so the field cannot lose it to a press on the panel; the
+// press itself closes it, as does a new size, and its text goes nowhere.
+TEST_F (PointerFixture, APressElsewhereOrANewSizeClosesTypedEntryWithoutAChange)
+{
+    const auto decay = scene (4.04f, 0.37f);
+    struct CloseCase
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    const CloseCase cases[] = {
+        { "press on the panel", [&] { click ({ 1100.0f, 60.0f }); } },
+        { "press on another display", [&] { click (scene (3.10f, 0.37f)); } },
+        { "right press", [&] { press (scene (4.04f, 1.0f), right); } },
+        { "new size", [&] { editor->setSize (1760, 1184); } },
+    };
+    for (const auto& c : cases)
+    {
+        editor->setSize (1320, 888);
+        const float before = plain ("decay");
+        doubleClick (decay);
+        ASSERT_TRUE (editor->valueEditor.isVisible()) << c.name;
+        editor->valueEditor.setText ("1500", false);
+
+        c.close();
+        EXPECT_FALSE (editor->valueEditor.isVisible()) << c.name;
+        EXPECT_EQ (plain ("decay"), before) << c.name;
+        editor->menu.setVisible (false);
+    }
+}
+
 //==============================================================================
 TEST_F (PointerFixture, BottomStripMenuStepsReturnDuckAndRecovery)
 {

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 
@@ -385,6 +386,15 @@ struct ScreenPointer
         settle();
     }
 
+    // A key pressed and let go, without modifiers; it goes where the X server sends keys.
+    void key (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        settle();
+    }
+
     void settle()
     {
         XFlush (display);
@@ -413,26 +423,63 @@ juce::Point<int> onScreen (const juce::Component& editor, juce::Point<float> des
 }
 } // namespace
 
+// The loaded plug-in's editor in a window of its own on the X server, reached by a real pointer
+// and keyboard at screen pixels.
+class HostEditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! pointer.available())
+            GTEST_SKIP() << "no X server with the XTEST extension";
+
+        plugin = loadPlugin();
+        ASSERT_NE (plugin.instance, nullptr);
+        editor.reset (plugin.instance->createEditor());
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (40, 30);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    }
+
+    void TearDown() override
+    {
+        if (editor == nullptr)
+            return;
+        editor->removeFromDesktop();
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    // A cable carried from the reverb's output to the doubler's input, with a key pressed on the way.
+    void carryReverbToDoubler (KeySym keyOnTheWay = NoSymbol)
+    {
+        const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
+        const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
+        pointer.moveTo (reverbOutput);
+        pointer.button (true);
+        for (int step = 1; step <= 6; ++step)
+        {
+            pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
+            if (step == 3 && keyOnTheWay != NoSymbol)
+                pointer.key (keyOnTheWay);
+        }
+        pointer.button (false);
+    }
+
+    ScreenPointer pointer;
+    LoadedPlugin plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
 // Clicks and drags of a real pointer on the open window reach the panel's controls at any size
 // the host gives the view, and change the parameters the host sees.
-TEST (HostEditor, ControlsAnswerARealPointer)
+TEST_F (HostEditorWindow, ControlsAnswerARealPointer)
 {
-    ScreenPointer pointer;
-    if (! pointer.available())
-        GTEST_SKIP() << "no X server with the XTEST extension";
-
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin.instance, nullptr);
     auto* bypass = parameterNamed (*plugin.instance, "Bypass");
     auto* mix = parameterNamed (*plugin.instance, "Mix %");
     ASSERT_NE (bypass, nullptr);
     ASSERT_NE (mix, nullptr);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditor());
-    editor->addToDesktop (0);
-    editor->setTopLeftPosition (40, 30);
-    editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
     for (const auto size : { juce::Point<int> (1320, 888), juce::Point<int> (1760, 1184), juce::Point<int> (880, 592) })
     {
@@ -464,13 +511,7 @@ TEST (HostEditor, ControlsAnswerARealPointer)
     auto* patch = parameterNamed (*plugin.instance, "Patch");
     ASSERT_NE (patch, nullptr);
     EXPECT_EQ (patch->getValue(), 0.0f);
-    const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
-    const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
-    pointer.moveTo (reverbOutput);
-    pointer.button (true);
-    for (int step = 1; step <= 6; ++step)
-        pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
-    pointer.button (false);
+    carryReverbToDoubler();
     EXPECT_TRUE (eventually ([&] { return patch->getValue() > 0.0f; }));
 
     // For looking at: the window as the X server shows it.
@@ -493,10 +534,22 @@ TEST (HostEditor, ControlsAnswerARealPointer)
             juce::PNGImageFormat().writeImageToStream (image, stream);
         }
     }
+}
 
-    editor->removeFromDesktop();
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+// Escape while a cable is carried drops it in a host's window too. There the key reaches the
+// plug-in's window, whose own component holds the editor, which never takes the focus.
+TEST_F (HostEditorWindow, EscapeDropsACarriedCable)
+{
+    auto* patch = parameterNamed (*plugin.instance, "Patch");
+    ASSERT_NE (patch, nullptr);
+
+    carryReverbToDoubler (XK_Escape);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_EQ (patch->getValue(), 0.0f) << "the dropped cable was plugged in";
+
+    // Without the key, the same drag plugs the cable in.
+    carryReverbToDoubler();
+    EXPECT_TRUE (eventually ([&] { return patch->getValue() > 0.0f; }));
 }
 
 namespace
