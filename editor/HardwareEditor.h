@@ -93,6 +93,9 @@ public:
         layout label nearest that point whose text is sizeLabel (0.13 when none is). */
     void drawLayoutText (juce::Graphics& g, const juce::String& sizeLabel, const juce::String& text,
                          juce::Colour colour, float x, float y, float width);
+    /** The panel typeface at a height in design pixels, made once per height; heights are kept to
+        what a font can hold. */
+    juce::Font panelFont (float height);
     /** The values that module panels show live: legends, selector lamps, decay digits. */
     void drawModuleValues (juce::Graphics& g);
     /** The filter pad: nothing over the art while the filter sits at the art's settings. */
@@ -341,8 +344,9 @@ public:
     juce::Component::SafePointer<juce::Component> keyWindow; // the component windowKeys listens to
 
     //==============================================================================
-    // Test hook: how many timer ticks ended with a repaint.
+    // Test hooks: how many timer ticks ended with a repaint, how many fonts painting has made.
     int timerRepaintCount = 0;
+    size_t panelFontCount() const noexcept { return panelFonts.size(); }
 
 private:
     /** A static legend, laid out once. */
@@ -402,7 +406,6 @@ private:
                           juce::Rectangle<int> clip);
     void drawPanelText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, float fontHeight,
                         juce::Colour colour, bool useEllipsesIfTooBig);
-    juce::Font panelFont (float height);
     float layoutLabelSize (const juce::String& sizeLabel, float x, float y) const;
     float normalisedParameterValue (const juce::String& parameterId) const;
     void prepareStaticLegends();

@@ -113,6 +113,10 @@ void HardwareEditor::inputJackPress (int input)
 
 void HardwareEditor::cableSourceMenuHandler (int input, int itemId)
 {
+    // Item IDs are source nodes + 1; no other ID names a cable.
+    if (itemId < 1 || itemId > inputNode + 1)
+        return;
+
     // The chosen cable is carried with no button held until the next press.
     cableDragSource = liftedCableSource = itemId - 1;
     liftedCableDestination = input;

@@ -93,14 +93,15 @@ void HardwareEditor::showModuleMenu (int module)
 
 void HardwareEditor::moduleMenuHandler (int module, int itemId)
 {
+    // Only the items the module's menu has: a delay's feed, an insert switch where there is one.
+    const auto isIn = [itemId] (int first) { return itemId >= first && itemId < first + 5; };
     const juce::String index (module);
-    if (itemId < firstFeedItem)
-        setParameterValue ("level" + index,
-                           static_cast<float> (levelValues[juce::jlimit (0, 4, itemId - firstLevelItem)]));
-    else if (itemId < firstAmountItem)
+    if (isIn (firstLevelItem))
+        setParameterValue ("level" + index, static_cast<float> (levelValues[itemId - firstLevelItem]));
+    else if (isIn (firstFeedItem) && isDelay (module))
         setParameterValue ("delay" + juce::String (module + 1) + "Feed", static_cast<float> (itemId * 25 - 500));
-    else if (itemId < returnItem)
+    else if (isIn (firstAmountItem))
         setParameterValue ("amount" + index, static_cast<float> (itemId * 25 - 750));
-    else
+    else if ((itemId == returnItem || itemId == insertItem) && hasInsertSwitch (module))
         setParameterValue ("insert" + index, itemId == insertItem ? 1.0f : 0.0f);
 }

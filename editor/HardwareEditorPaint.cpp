@@ -7,6 +7,7 @@
 #include "engine/ExactCompare.h"
 #include "processor/FactoryPrograms.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The paint pass: the panel art, then the live state in a fixed order of layers. Everything after
@@ -36,6 +37,7 @@ const juce::Colour noticeBoxColour { 0xee202522 };
 const juce::Colour noticeTextColour { 0xffebc694 };
 
 constexpr float layoutFontScale = 1.16f; // font height per scene unit of a label's size
+constexpr float minimumFontHeight = 0.1f, maximumFontHeight = 10000.0f; // what juce::Font can hold
 constexpr float legendBoxScale = 1.8f;   // box height per unit of size, static legends
 constexpr float valueBoxScale = 1.7f;    // box height per unit of size, live texts
 constexpr float sizeOfUnknownLabel = 0.13f;
@@ -143,6 +145,10 @@ void HardwareEditor::drawPanelText (juce::Graphics& g, const juce::String& text,
 
 juce::Font HardwareEditor::panelFont (float height)
 {
+    // Kept to the heights a font can have (JUCE 7 clamps them itself, so an unclamped height would
+    // never be found again); not a number becomes the smallest.
+    height = height >= minimumFontHeight ? std::min (height, maximumFontHeight) : minimumFontHeight;
+
     // A handful of heights recur on every paint; each font is made once.
     for (const auto& font : panelFonts)
         if (exactlyEqual (font.getHeight(), height))

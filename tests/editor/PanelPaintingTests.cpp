@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <set>
 
 // What the paint pass draws for given parameter values. Painted at the design size, so component
@@ -707,6 +708,23 @@ TEST_F (PaintFixture, EveryPanelTextIsInTheEmbeddedFace)
 }
 
 //==============================================================================
+TEST_F (PaintFixture, FontsAreMadeOncePerHeightAtAnyHeight)
+{
+    // Heights past what a font can hold, and not a number, are held at its limits.
+    const float heights[] = { 20.0f, 1.0e6f, 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN() };
+    const auto before = editor->panelFontCount();
+    for (const float height : heights)
+        editor->panelFont (height);
+    const auto afterFirst = editor->panelFontCount();
+    EXPECT_LE (afterFirst, before + 3);
+    for (int round = 0; round < 3; ++round)
+        for (const float height : heights)
+            editor->panelFont (height);
+    EXPECT_EQ (editor->panelFontCount(), afterFirst);
+    EXPECT_EQ (editor->panelFont (1.0e6f).getHeight(), 10000.0f);
+    EXPECT_FLOAT_EQ (editor->panelFont (0.0f).getHeight(), 0.1f);
+}
+
 TEST_F (PaintFixture, PaintingMatchesTheArtWhereTheStateIsTheArts)
 {
     SKIP_WITHOUT_ART();

@@ -249,6 +249,13 @@ TEST_F (CableFixture, AnInputWithSeveralCablesOffersItsSources)
     release ({ 1100.0f, 1120.0f });
     EXPECT_EQ (gestures.totalBegins(), 0);
     EXPECT_TRUE (idle());
+
+    // An ID that names no source carries nothing, so no later release reads past the mask.
+    for (const int id : { 0, 8, -1, 1000 })
+    {
+        editor->cableSourceMenuHandler (outputBit, id);
+        EXPECT_TRUE (idle()) << id;
+    }
 }
 
 TEST_F (CableFixture, ClearAllCablesAndClearPatching)

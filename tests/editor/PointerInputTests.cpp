@@ -1,5 +1,6 @@
 #include "editor/PanelGeometry.h"
 #include "helpers/EditorTestSupport.h"
+#include "helpers/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -511,6 +512,25 @@ TEST_F (PointerFixture, ModuleMenusOfferWhatEachModuleHas)
         EXPECT_EQ (plain (r.id), r.value) << r.item;
         EXPECT_EQ (gestures.begins[r.id], 1);
     }
+}
+
+TEST_F (PointerFixture, ModuleMenusIgnoreIdsTheyDoNotShow)
+{
+    struct IdCase
+    {
+        int module, item;
+    };
+    // Between the ranges, past them, a feed off a delay, an insert switch off Filter and Distortion.
+    const IdCase cases[] = { { 0, 5 },  { 0, 15 }, { 0, 17 }, { 0, 25 }, { 0, 35 }, { 0, 52 }, { 0, 60 },
+                             { 0, -1 }, { 2, 20 }, { 3, 24 }, { 3, 50 }, { 4, 51 }, { 5, 22 } };
+    const auto before = takeSnapshot (processor);
+    for (const auto& c : cases)
+    {
+        GestureCounter gestures (processor);
+        editor->moduleMenuHandler (c.module, c.item);
+        EXPECT_EQ (gestures.totalBegins(), 0) << c.module << " " << c.item;
+    }
+    EXPECT_EQ (takeSnapshot (processor), before);
 }
 
 //==============================================================================
