@@ -36,8 +36,9 @@ const juce::Colour bypassGlowColour { 0x40f6d2a0 };
 const juce::Colour noticeBoxColour { 0xee202522 };
 const juce::Colour noticeTextColour { 0xffebc694 };
 
-constexpr float layoutFontScale = 1.16f; // font height per scene unit of a label's size
 constexpr float minimumFontHeight = 0.1f, maximumFontHeight = 10000.0f; // what juce::Font can hold
+
+constexpr float layoutFontScale = 1.16f; // font height per scene unit of a label's size
 constexpr float legendBoxScale = 1.8f;   // box height per unit of size, static legends
 constexpr float valueBoxScale = 1.7f;    // box height per unit of size, live texts
 constexpr float sizeOfUnknownLabel = 0.13f;

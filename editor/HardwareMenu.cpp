@@ -26,8 +26,8 @@ constexpr int libraryHeaderHeight = 112; // title row, first button row and the 
 constexpr int libraryFirstRowTop = 48;
 constexpr int libraryFirstRowHeight = 32;
 constexpr int libraryColumnsTop = 100;
-constexpr int listPadding = 12;          // list panel height beyond its rows
-constexpr int libraryFixedItems = 3;     // the library's first row, under its title
+constexpr int listPadding = 12;           // list panel height beyond its rows
+constexpr int libraryFixedItems = 3;      // the library's first row, under its title
 constexpr float rowsPerWheelUnit = 16.0f; // three rows for a wheel's notch (0.2)
 constexpr int scrollBarInset = 5, scrollBarWidth = 3;
 
@@ -165,8 +165,8 @@ void HardwareMenu::placeButtons()
         else if (fixed)
             button->setBounds (x + 12 + j * thirdWidth, y + libraryFirstRowTop, thirdWidth - 6, libraryFirstRowHeight);
         else
-            button->setBounds (x + 12 + ((j - 3) % 2) * halfWidth, y + libraryColumnsTop + row * rowHeight,
-                               halfWidth - 6, rowHeight - 3);
+            button->setBounds (x + 12 + ((j - libraryFixedItems) % 2) * halfWidth,
+                               y + libraryColumnsTop + row * rowHeight, halfWidth - 6, rowHeight - 3);
         button->setVisible (fixed || (row >= 0 && row < shownRowCount));
     }
 }

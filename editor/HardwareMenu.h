@@ -54,9 +54,9 @@ public:
     // The rows that can scroll: every item of a list, the two columns of the library.
     int rowHeight = 0;
     int rowCount = 0;
-    int shownRowCount = 0;        // rows that fit in the panel; rowCount unless it scrolls
-    int firstShownRow = 0;        // row at the top of the scrolling part
-    float wheelRemainder = 0.0f;  // fraction of a row that the wheel has turned
+    int shownRowCount = 0;       // rows that fit in the panel; rowCount unless it scrolls
+    int firstShownRow = 0;       // row at the top of the scrolling part
+    float wheelRemainder = 0.0f; // fraction of a row that the wheel has turned
 
 private:
     void deleteButtons();

@@ -401,13 +401,14 @@ TEST_F (PointerFixture, DoubleClickOnADisplayOpensTypedEntry)
 TEST_F (PointerFixture, APressElsewhereOrANewSizeClosesTypedEntryWithoutAChange)
 {
     const auto decay = scene (4.04f, 0.37f);
+    const juce::Point<float> bareTopOfThePanel { 1100.0f, 60.0f };
     struct CloseCase
     {
         const char* name;
         std::function<void()> close;
     };
     const CloseCase cases[] = {
-        { "press on the panel", [&] { click ({ 1100.0f, 60.0f }); } },
+        { "press on the panel", [&] { click (bareTopOfThePanel); } },
         { "press on another display", [&] { click (scene (3.10f, 0.37f)); } },
         { "right press", [&] { press (scene (4.04f, 1.0f), right); } },
         { "new size", [&] { editor->setSize (1760, 1184); } },

@@ -218,14 +218,17 @@ TEST_F (PresetLibraryTest, NativeDialogsStartInsideTheFolderAndTheirAnswerIsUsed
     const auto calls = home.getChildFile ("zenity-calls");
     ASSERT_TRUE (bin.createDirectory());
     const auto zenity = bin.getChildFile ("zenity");
-    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
-                                         "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
-                                         "{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo ---; } >> '"
-                                         + calls.getFullPathName() + "'\n"
-                                         "case \"$*\" in *--save*) echo \"$(pwd)/Typed\" ;; *) echo \"$(pwd)/Typed.mirelune\" ;; esac\n",
-                                         false, false, "\n"));
+    const char* const standIn = "#!/bin/sh\n"
+                                "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
+                                "{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo ---; } >> \"$ZENITY_CALLS\"\n"
+                                "case \"$*\" in\n"
+                                "    *--save*) echo \"$(pwd)/Typed\" ;;\n"
+                                "    *) echo \"$(pwd)/Typed.mirelune\" ;;\n"
+                                "esac\n";
+    ASSERT_TRUE (zenity.replaceWithText (standIn, false, false, "\n"));
     ASSERT_TRUE (zenity.setExecutePermission (true));
     const ScopedVariable path ("PATH", bin.getFullPathName() + ":" + juce::String (std::getenv ("PATH")));
+    const ScopedVariable record ("ZENITY_CALLS", calls.getFullPathName());
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory(); // the dialog moves it
 
     moveAwayFromDefaults();
@@ -625,7 +628,8 @@ TEST_F (PresetLibraryTest, LibraryListsOnlyVisibleRegularFiles)
     ASSERT_TRUE (presets().getChildFile ("folder.mirelune").createDirectory());
     const auto pipe = presets().getChildFile ("x.mirelune");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (juce::File::createSymbolicLink (presets().getChildFile ("Linked.mirelune"), "Preset 07.mirelune", false));
+    ASSERT_TRUE (
+        juce::File::createSymbolicLink (presets().getChildFile ("Linked.mirelune"), "Preset 07.mirelune", false));
 
     const auto items = itemsOf (editor->buildPresetMenu());
     ASSERT_EQ (editor->userPresetFiles.size(), 81);
@@ -813,8 +817,8 @@ TEST_F (PresetLibraryTest, FailedSaveLeavesTheTargetAsItWasAndSaysSo)
 
     const auto noticeShown = [this]
     {
-        const bool shown = editor->noticeText == "Preset not saved: the file could not be written."
-                           && editor->noticeExpiryMs > 0.0;
+        const bool shown =
+            editor->noticeText == "Preset not saved: the file could not be written." && editor->noticeExpiryMs > 0.0;
         editor->noticeText = {};
         editor->noticeExpiryMs = 0.0;
         return shown;
