@@ -14,6 +14,7 @@ gtest_discover_tests(MireluneEngineTests DISCOVERY_TIMEOUT 60)
 file(GLOB MIRELUNE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/platform/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/helpers/*.cpp")
 add_executable(MireluneTests ${MIRELUNE_PLUGIN_TEST_SOURCES})
 mirelune_use_plugin_code(MireluneTests)
