@@ -220,7 +220,8 @@ public:
     /** "Series / insert setup": INIT, then the serial cables with the send modules as inserts. */
     void seriesInsertSetup();
     /** Saves the state under the chosen name with the extension forced (presetTargetFor). When that
-        names another file than the dialog returned, and it exists, asks first; false until saved. */
+        names another file than the dialog returned, and it exists, asks first; false until saved.
+        A folder, or a name of nothing but spaces and dots, saves nothing and says so. */
     bool savePresetFile (const juce::File& chosen);
     /** Writes the state to the target and names the preset after it; a notice says when it failed. */
     bool writePresetAndName (const juce::File& target);
@@ -252,7 +253,8 @@ public:
 
     /** The file that a save under the chosen name writes: ".mirelune" in place of an extension
         that names a kind of file ("Bright.txt"), or after a dot that belongs to the name
-        ("Mix v1.2"); leading and trailing dots go. An empty file when no name is left. */
+        ("Mix v1.2"); leading and trailing dots go. An empty file when no name is left, or only
+        spaces. */
     static juce::File presetTargetFor (const juce::File& chosen);
 
     /** The file name without its extension, after the last separator ('/', and on Windows '\\'). */
@@ -262,9 +264,9 @@ public:
     static constexpr juce::int64 maxPresetFileBytes = maxStateBlockBytes;
     /** Reads a whole preset file; false when it cannot be read or is larger than maxPresetFileBytes. */
     static bool readPresetFile (const juce::File& file, juce::MemoryBlock& block);
-    /** Writes the whole block to a short hidden sibling that then replaces the target (through a
-        link, the file it names). False, with the target untouched, when the block is empty or any
-        step fails. */
+    /** Gives the target the block's bytes in one step (platform::replaceFileContents: through
+        links, the file the system opens; only a regular file is replaced). False, with the target
+        untouched, when the block is empty or any step fails. */
     static bool writePresetFile (const juce::File& target, const juce::MemoryBlock& block);
 
     //==============================================================================

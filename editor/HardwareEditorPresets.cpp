@@ -1,6 +1,7 @@
 #include "editor/HardwareEditor.h"
 
 #include "platform/ApplicationData.h"
+#include "platform/FileReplacement.h"
 #include "platform/RegularFile.h"
 #include "processor/FactoryPrograms.h"
 
@@ -21,6 +22,7 @@ const char* const presetExtension = "mirelune";
 const char* const presetPattern = "*.mirelune";
 const char* const presetSubfolder = "Quorvane/Mirelune/Presets";
 const char* const presetNotSavedNotice = "Preset not saved: the file could not be written.";
+const char* const presetNeedsNameNotice = "Preset not saved: type a name for it.";
 
 // The question before replacing a preset that the dialog did not ask about.
 constexpr int replacePresetItem = 1;
@@ -90,25 +92,6 @@ juce::File insideFolder (const juce::File& folder, bool save)
     juce::ignoreUnused (save);
 #endif
     return folder;
-}
-
-// The file that a link names, through a chain of links (the system gives up after 40 as well).
-juce::File followLinks (juce::File file)
-{
-    for (int i = 0; i < 40 && file.isSymbolicLink(); ++i)
-        file = file.getLinkedTarget();
-    return file;
-}
-
-// A short hidden name beside the target: the target's own name may be as long as a name can be.
-juce::File temporarySiblingOf (const juce::File& target)
-{
-    auto& random = juce::Random::getSystemRandom();
-    juce::File candidate;
-    do
-        candidate = target.getSiblingFile (".mirelune-" + juce::String::toHexString (random.nextInt64()) + ".tmp");
-    while (candidate.exists());
-    return candidate;
 }
 } // namespace
 
@@ -223,9 +206,15 @@ void HardwareEditor::choosePresetFile (bool save)
     // Replacing the chooser closes any dialog still open; its result is then never handled.
     fileChooser =
         std::make_unique<juce::FileChooser> (setup.title, setup.initialLocation, presetPattern, true, false, nullptr);
+
+    // JUCE's Linux dialog moves the whole host into the folder so that its helper program starts
+    // there. The helper has started when launchAsync returns, and answers with a full path.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
     fileChooser->launchAsync (setup.flags, [editor = juce::Component::SafePointer<juce::Component> (this),
                                             save] (const juce::FileChooser& chooser)
                               { presetFileChosen (editor, save, chooser.getResult()); });
+    if (workingFolder != juce::File())
+        workingFolder.setAsCurrentWorkingDirectory();
 }
 
 void HardwareEditor::presetFileChosen (juce::Component::SafePointer<juce::Component> editor, bool save,
@@ -249,11 +238,22 @@ HardwareEditor* HardwareEditor::asHardwareEditor (const juce::Component::SafePoi
 
 bool HardwareEditor::savePresetFile (const juce::File& chosen)
 {
-    // The dialog asked before replacing the file it returned; another one is asked about here.
+    // A dialog that trims its answer returns the folder for a name of spaces.
     const auto target = presetTargetFor (chosen);
-    if (target != juce::File() && target != chosen && target.exists())
+    if (target == juce::File() || chosen.isDirectory())
     {
-        askBeforeReplacing (target);
+        showNotice (presetNeedsNameNotice);
+        return false;
+    }
+
+    // The dialog asked before replacing the file it returned; another one is asked about here.
+    // Only a preset can be replaced, so there is nothing to ask about a folder of that name.
+    if (target != chosen && target.exists())
+    {
+        if (platform::isRegularFile (target))
+            askBeforeReplacing (target);
+        else
+            showNotice (presetNotSavedNotice);
         return false;
     }
     return writePresetAndName (target);
@@ -263,7 +263,7 @@ bool HardwareEditor::writePresetAndName (const juce::File& target)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
-    if (target == juce::File() || ! writePresetFile (target, block))
+    if (! writePresetFile (target, block))
     {
         showNotice (presetNotSavedNotice);
         return false;
@@ -312,7 +312,7 @@ juce::File HardwareEditor::presetTargetFor (const juce::File& chosen)
     const int dot = name.lastIndexOfChar ('.');
     if (dot > 0 && namesAKindOfFile (name.substring (dot + 1)))
         name = name.substring (0, dot);
-    if (name.isEmpty())
+    if (name.trim().isEmpty())
         return {};
     return chosen.getSiblingFile (name + "." + presetExtension);
 }
@@ -346,22 +346,8 @@ bool HardwareEditor::readPresetFile (const juce::File& file, juce::MemoryBlock& 
 
 bool HardwareEditor::writePresetFile (const juce::File& target, const juce::MemoryBlock& block)
 {
-    // juce::File::replaceWithData would delete the target for an empty block, and would put a
-    // temporary file that a full disk cut short in its place.
+    // An empty block would leave an empty preset in place of a good one.
     if (block.isEmpty())
         return false;
-
-    // Over a link, the file it names is replaced and the link stays.
-    const auto destination = followLinks (target);
-    juce::TemporaryFile temporary (destination, temporarySiblingOf (destination));
-    {
-        // Unbuffered, so that a short write shows in the result of write itself.
-        juce::FileOutputStream stream (temporary.getFile(), 0);
-        if (! stream.openedOk() || ! stream.write (block.getData(), block.getSize()))
-            return false;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return platform::replaceFileContents (target, block.getData(), block.getSize());
 }

@@ -2,6 +2,7 @@
 #include "helpers/EditorTestSupport.h"
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorTestSupport.h"
+#include "helpers/RenameFault.h"
 #include "platform/ApplicationData.h"
 #include "processor/FactoryPrograms.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #if ! JUCE_WINDOWS
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -101,6 +103,9 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return block;
 }
 
+const juce::String notSavedNotice ("Preset not saved: the file could not be written.");
+const juce::String noNameNotice ("Preset not saved: type a name for it.");
+
 // An editor over a fresh processor, with HOME in a temporary folder that goes with the test.
 struct PresetLibraryTest : EditorFixture
 {
@@ -132,6 +137,15 @@ struct PresetLibraryTest : EditorFixture
     }
 
     juce::Component::SafePointer<juce::Component> safeEditor() { return editor.get(); }
+
+    // The notice on the panel, if one is shown, which then goes.
+    juce::String takeNotice()
+    {
+        const auto shown = editor->noticeExpiryMs > 0.0 ? editor->noticeText : juce::String();
+        editor->noticeText = {};
+        editor->noticeExpiryMs = 0.0;
+        return shown;
+    }
 
     // A state that differs from the defaults, and a label of its own.
     void moveAwayFromDefaults()
@@ -211,66 +225,112 @@ TEST_F (PresetLibraryTest, DialogsOpenInsideThePresetFolderWithNoName)
 }
 
 // The dialogs as JUCE runs them on Linux, through a stand-in for zenity on PATH that notes where it
-// was started and what it was asked, and answers with the name that a user typed in.
-TEST_F (PresetLibraryTest, NativeDialogsStartInsideTheFolderAndTheirAnswerIsUsed)
+// was started and what it was asked, and answers with the name that a user typed in
+// (ZENITY_SAVE_NAME when saving).
+struct ZenityDialogTest : PresetLibraryTest
 {
-    const auto bin = home.getChildFile ("bin");
-    const auto calls = home.getChildFile ("zenity-calls");
-    ASSERT_TRUE (bin.createDirectory());
-    const auto zenity = bin.getChildFile ("zenity");
-    const char* const standIn = "#!/bin/sh\n"
-                                "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
-                                "{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo ---; } >> \"$ZENITY_CALLS\"\n"
-                                "case \"$*\" in\n"
-                                "    *--save*) echo \"$(pwd)/Typed\" ;;\n"
-                                "    *) echo \"$(pwd)/Typed.mirelune\" ;;\n"
-                                "esac\n";
-    ASSERT_TRUE (zenity.replaceWithText (standIn, false, false, "\n"));
-    ASSERT_TRUE (zenity.setExecutePermission (true));
-    const ScopedVariable path ("PATH", bin.getFullPathName() + ":" + juce::String (std::getenv ("PATH")));
-    const ScopedVariable record ("ZENITY_CALLS", calls.getFullPathName());
-    const auto workingDirectory = juce::File::getCurrentWorkingDirectory(); // the dialog moves it
+    void SetUp() override
+    {
+        ASSERT_TRUE (bin.createDirectory());
+        const auto zenity = bin.getChildFile ("zenity");
+        const char* const standIn = "#!/bin/sh\n"
+                                    "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
+                                    "{ pwd; for a in \"$@\"; do echo \"$a\"; done; echo ---; } >> \"$ZENITY_CALLS\"\n"
+                                    "case \"$*\" in\n"
+                                    "    *--save*) echo \"$(pwd)/${ZENITY_SAVE_NAME:-Typed}\" ;;\n"
+                                    "    *) echo \"$(pwd)/Typed.mirelune\" ;;\n"
+                                    "esac\n";
+        ASSERT_TRUE (zenity.replaceWithText (standIn, false, false, "\n"));
+        ASSERT_TRUE (zenity.setExecutePermission (true));
+    }
 
+    // Steps of a user at the host, in one run of the message loop: each starts when the one before
+    // it is done, or gives up after twenty seconds. JUCE's loop runs only once in a process (ctest
+    // gives each test one of its own).
+    struct Step
+    {
+        std::function<void()> action;
+        std::function<bool()> done;
+    };
+    static void runSteps (const std::vector<Step>& steps)
+    {
+        struct Script : juce::Timer
+        {
+            void timerCallback() override
+            {
+                if (next > 0 && ! (*steps)[next - 1].done() && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
+                    return;
+                if (next == steps->size())
+                {
+                    stopTimer();
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+                    return;
+                }
+                giveUpMs = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+                (*steps)[next++].action();
+            }
+            const std::vector<Step>* steps = nullptr;
+            size_t next = 0;
+            double giveUpMs = 0.0;
+        } script;
+        script.steps = &steps;
+        script.startTimer (20);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    const juce::File bin = home.getChildFile ("bin");
+    const juce::File calls = home.getChildFile ("zenity-calls");
+    const ScopedVariable path { "PATH", bin.getFullPathName() + ":" + juce::String (std::getenv ("PATH")) };
+    const ScopedVariable record { "ZENITY_CALLS", calls.getFullPathName() };
+};
+
+TEST_F (ZenityDialogTest, DialogsStartInsideTheFolderAndTheirAnswerIsUsed)
+{
     moveAwayFromDefaults();
     const auto saved = takeSnapshot (processor);
 
-    // Save, go elsewhere, load: one run of the message loop, as in a host. Each step waits for the
-    // label that the dialog's answer sets, or gives up.
-    const double giveUpMs = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-    const auto answered = [&]
-    { return editor->presetLabel == "Typed" || juce::Time::getMillisecondCounterHiRes() > giveUpMs; };
-    struct Script : juce::Timer
-    {
-        std::function<void (Script&)> next;
-        int step = 0;
-        void timerCallback() override { next (*this); }
-    } script;
-    script.next = [&] (Script& self)
-    {
-        if (self.step == 0)
-        {
-            editor->choosePresetFile (true);
-            self.step = 1;
-        }
-        else if (self.step == 1 && answered())
-        {
-            processor.setCurrentProgram (12);
-            editor->presetLabel = "Elsewhere";
-            editor->choosePresetFile (false);
-            self.step = 2;
-        }
-        else if (self.step == 2 && answered())
-        {
-            self.stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        }
-    };
-    script.startTimer (20);
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    workingDirectory.setAsCurrentWorkingDirectory();
+    // Save, go elsewhere, load; then save under a name of spaces, which zenity answers with the
+    // folder and the name and JUCE trims to the preset folder itself. The dialog starts its helper
+    // in the preset folder; the host's own working folder is the same before, while each dialog is
+    // open and after.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_NE (workingFolder, presets());
+    std::vector<juce::File> workingFolders;
+    const auto noteWorkingFolder = [&] { workingFolders.push_back (juce::File::getCurrentWorkingDirectory()); };
+    const auto answered = [this] { return editor->presetLabel == "Typed"; };
+    juce::StringArray filesAfterLoading;
+    runSteps ({ { [&]
+                  {
+                      editor->choosePresetFile (true);
+                      noteWorkingFolder();
+                  },
+                  answered },
+                { [&]
+                  {
+                      noteWorkingFolder();
+                      processor.setCurrentProgram (12);
+                      editor->presetLabel = "Elsewhere";
+                      editor->choosePresetFile (false);
+                      noteWorkingFolder();
+                  },
+                  answered },
+                { [&]
+                  {
+                      EXPECT_EQ (takeSnapshot (processor), saved);
+                      filesAfterLoading = presetFileNames();
+                      setenv ("ZENITY_SAVE_NAME", "   ", 1);
+                      editor->choosePresetFile (true);
+                      noteWorkingFolder();
+                  },
+                  [this] { return editor->noticeExpiryMs > 0.0; } } });
+    unsetenv ("ZENITY_SAVE_NAME");
+    noteWorkingFolder();
+    EXPECT_EQ (workingFolders, std::vector<juce::File> (5, workingFolder));
 
+    EXPECT_EQ (filesAfterLoading, juce::StringArray ("Typed.mirelune"));
     EXPECT_EQ (presetFileNames(), juce::StringArray ("Typed.mirelune"));
-    EXPECT_EQ (takeSnapshot (processor), saved);
+    EXPECT_EQ (presets().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (takeNotice(), noNameNotice);
     EXPECT_EQ (editor->presetLabel, "Typed");
 
     // Each call as noted: the working folder, then the arguments, then "---".
@@ -283,11 +343,11 @@ TEST_F (PresetLibraryTest, NativeDialogsStartInsideTheFolderAndTheirAnswerIsUsed
         else
             dialogs.back().add (line);
     dialogs.pop_back();
-    ASSERT_EQ (dialogs.size(), 2u) << lines.joinIntoString ("\n");
-    for (size_t call = 0; call < 2; ++call)
+    ASSERT_EQ (dialogs.size(), 3u) << lines.joinIntoString ("\n");
+    for (size_t call = 0; call < 3; ++call)
     {
         const auto& dialog = dialogs[call];
-        const bool saving = call == 0;
+        const bool saving = call != 1;
         EXPECT_EQ (dialog[0], presets().getFullPathName()) << call;
         EXPECT_EQ (dialog.contains ("--save"), saving);
         // Nothing to save under; an open dialog may only be told to select a name that is not there.
@@ -617,6 +677,116 @@ TEST_F (PresetLibraryTest, SavingOverALinkWritesTheFileItNames)
     EXPECT_EQ (editor->presetLabel, "Pad");
 }
 
+// The preset folder is a link to ~/sync/Presets, whose Pad.mirelune links to ../Library/Pad.mirelune:
+// the save writes ~/sync/Library/Pad.mirelune, where the system's own path leads, and never a
+// Library folder beside the link, whether there is one or not.
+TEST_F (PresetLibraryTest, SavingThroughALinkedFolderWritesWhereTheSystemLeads)
+{
+    const juce::MemoryBlock old ("old preset", 10);
+    const auto sync = home.getChildFile ("sync");
+    const auto real = sync.getChildFile ("Library/Pad.mirelune");
+    const auto stray = presets().getSiblingFile ("Library");
+    for (bool strayFolder : { false, true })
+    {
+        sync.deleteRecursively();
+        presets().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (real.getParentDirectory().createDirectory());
+        ASSERT_TRUE (real.replaceWithData (old.getData(), old.getSize()));
+        ASSERT_EQ (chmod (real.getFullPathName().toRawUTF8(), 0600), 0);
+        ASSERT_TRUE (sync.getChildFile ("Presets").createDirectory());
+        ASSERT_TRUE (juce::File::createSymbolicLink (sync.getChildFile ("Presets/Pad.mirelune"),
+                                                     "../Library/Pad.mirelune", false));
+        ASSERT_TRUE (presets().getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File::createSymbolicLink (presets(), sync.getChildFile ("Presets").getFullPathName(), false));
+        if (strayFolder)
+        {
+            ASSERT_TRUE (stray.createDirectory());
+        }
+        ASSERT_EQ (bytesOf (presets().getChildFile ("Pad.mirelune")), old);
+
+        moveAwayFromDefaults();
+        HardwareEditor::presetFileChosen (safeEditor(), true, presets().getChildFile ("Pad.mirelune"));
+        EXPECT_EQ (takeNotice(), "") << strayFolder;
+        EXPECT_EQ (bytesOf (real), writeState (processor)) << strayFolder;
+        struct stat info = {};
+        ASSERT_EQ (stat (real.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0600u) << strayFolder; // a private preset stays private
+        EXPECT_EQ (stray.exists(), strayFolder);
+        EXPECT_EQ (stray.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_TRUE (sync.getChildFile ("Presets/Pad.mirelune").isSymbolicLink()) << strayFolder;
+        EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (editor->presetLabel, "Pad") << strayFolder;
+    }
+}
+
+// A name of nothing but spaces as JUCE's own dialog returns it, and as a dialog that trims its
+// answer does (the preset folder itself), and a folder chosen or forced as the target: nothing is
+// written or asked, the label stays, and the panel says why.
+TEST_F (PresetLibraryTest, NoNameOrAFolderSavesNothingAndSaysWhy)
+{
+    ASSERT_TRUE (presets().getChildFile ("Old.mirelune/inside").create().wasOk());
+    struct ChoiceCase
+    {
+        const char* name;
+        juce::File chosen;
+        juce::String notice;
+    };
+    const ChoiceCase cases[] = {
+        { "spaces", presets().getChildFile ("   "), noNameNotice },
+        { "spaces and an extension", presets().getChildFile ("  .txt"), noNameNotice },
+        { "the folder, trimmed", presets(), noNameNotice },
+        { "a folder named as a preset", presets().getChildFile ("Old.mirelune"), noNameNotice },
+        { "a name that becomes a folder's", presets().getChildFile ("Old"), notSavedNotice },
+    };
+    const auto everything = [this]
+    {
+        juce::StringArray paths;
+        for (const auto& f : presets().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, true))
+            paths.add (f.getRelativePathFrom (home));
+        paths.sort (false);
+        return paths;
+    };
+    const auto before = everything();
+    for (const auto& c : cases)
+    {
+        moveAwayFromDefaults();
+        HardwareEditor::presetFileChosen (safeEditor(), true, c.chosen);
+        EXPECT_FALSE (editor->menu.isVisible()) << c.name;
+        EXPECT_EQ (takeNotice(), c.notice) << c.name;
+        EXPECT_EQ (editor->presetLabel, "Before") << c.name;
+        EXPECT_EQ (everything(), before) << c.name;
+        EXPECT_TRUE (presets().getChildFile ("Old.mirelune/inside").existsAsFile()) << c.name;
+    }
+}
+
+TEST_F (PresetLibraryTest, FailedReplaceKeepsTheOldPresetAndSaysSo)
+{
+    const juce::MemoryBlock old ("old preset", 10);
+    const auto target = writePreset ("Bright.mirelune", old);
+    moveAwayFromDefaults();
+
+    // The written file cannot take the preset's place, as on a file system gone read-only.
+    for (bool asked : { false, true })
+    {
+        renameFault::failNext (EROFS);
+        if (asked)
+        {
+            HardwareEditor::presetFileChosen (safeEditor(), true, presets().getChildFile ("Bright.txt"));
+            ASSERT_TRUE (editor->menu.isVisible());
+            editor->menu.buttons[0]->onClick(); // "Replace Bright.mirelune"
+        }
+        else
+        {
+            HardwareEditor::presetFileChosen (safeEditor(), true, target);
+        }
+        EXPECT_FALSE (renameFault::pending()) << asked;
+        EXPECT_EQ (takeNotice(), notSavedNotice) << asked;
+        EXPECT_EQ (bytesOf (target), old) << asked;
+        EXPECT_EQ (presetFileNames(), juce::StringArray ("Bright.mirelune")) << asked;
+        EXPECT_EQ (editor->presetLabel, "Before") << asked;
+    }
+}
+
 TEST_F (PresetLibraryTest, LibraryListsOnlyVisibleRegularFiles)
 {
     const auto state = writeState (processor);
@@ -815,14 +985,7 @@ TEST_F (PresetLibraryTest, FailedSaveLeavesTheTargetAsItWasAndSaysSo)
     const auto target = writePreset ("Bright.mirelune", old);
     moveAwayFromDefaults();
 
-    const auto noticeShown = [this]
-    {
-        const bool shown =
-            editor->noticeText == "Preset not saved: the file could not be written." && editor->noticeExpiryMs > 0.0;
-        editor->noticeText = {};
-        editor->noticeExpiryMs = 0.0;
-        return shown;
-    };
+    const auto noticeShown = [this] { return takeNotice() == notSavedNotice; };
 
     // Nowhere to write: the folder named is a regular file.
     const auto notAFolder = writePreset ("notes.txt", old);
