@@ -36,15 +36,6 @@ constexpr float buttonCorner = 3.0f;
 constexpr float titleHeight = 18.0f;
 constexpr float buttonTextHeight = 14.0f;
 
-int countShownItems (const juce::PopupMenu& menu)
-{
-    int count = 0;
-    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
-        if (it.getItem().itemID > 0)
-            ++count;
-    return count;
-}
-
 // Moves a panel edge inside [margin, limit - size - margin], the lower bound winning.
 int keepInside (int position, int size, int limit)
 {
@@ -97,32 +88,9 @@ void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& men
 {
     libraryLayout = library;
     deleteButtons();
-
-    const int parentWidth = parent.getWidth();
-    const int parentHeight = parent.getHeight();
     parent.addAndMakeVisible (this);
-    setBounds (0, 0, parentWidth, parentHeight);
-
-    const int itemCount = countShownItems (menu);
-    rowHeight = juce::jlimit (minimumRowHeight, maximumRowHeight, (parentHeight - 12) / std::max (itemCount, 1));
-
-    const int width = std::min (parentWidth - 12, library ? libraryPanelWidth : listPanelWidth);
-    rowCount = library ? (itemCount > libraryFixedItems ? (itemCount - 2) / 2 : 0) : itemCount;
-    const int fixedHeight = library ? libraryHeaderHeight : listPadding;
-    const int fittingRows = std::max (1, (parentHeight - 2 * edgeMargin - fixedHeight) / rowHeight);
-    shownRowCount = std::min (rowCount, fittingRows);
-    firstShownRow = 0;
-    wheelRemainder = 0.0f;
-    const int height = fixedHeight + shownRowCount * rowHeight;
-
-    int x = keepInside (anchor.x - width / 2, width, parentWidth);
-    int y = keepInside (anchor.y + anchorGap, height, parentHeight);
-    if (library)
-    {
-        x = (parentWidth - width) / 2;
-        y = (parentHeight - height) / 2;
-    }
-    panelBounds = { x, y, width, height };
+    anchorPoint = anchor;
+    anchorParentSize = { parent.getWidth(), parent.getHeight() };
 
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
     {
@@ -139,12 +107,58 @@ void HardwareMenu::showMenu (juce::Component& parent, const juce::PopupMenu& men
         addChildComponent (button);
         buttons.push_back (button);
     }
-    placeButtons();
+    firstShownRow = 0;
+    wheelRemainder = 0.0f;
+    layOut();
 
     toFront (true);
     setWantsKeyboardFocus (true);
     if (isShowing()) // focus can only go to a component on screen
         grabKeyboardFocus();
+}
+
+void HardwareMenu::parentSizeChanged()
+{
+    // The overlay covers the editor at every size, its panel laid out for that size.
+    if (isVisible())
+        layOut();
+}
+
+void HardwareMenu::layOut()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    const int parentWidth = parent->getWidth();
+    const int parentHeight = parent->getHeight();
+    setBounds (0, 0, parentWidth, parentHeight);
+
+    const int itemCount = static_cast<int> (buttons.size());
+    rowHeight = juce::jlimit (minimumRowHeight, maximumRowHeight, (parentHeight - 12) / std::max (itemCount, 1));
+
+    const int width = std::min (parentWidth - 12, libraryLayout ? libraryPanelWidth : listPanelWidth);
+    rowCount = libraryLayout ? (itemCount > libraryFixedItems ? (itemCount - 2) / 2 : 0) : itemCount;
+    const int fixedHeight = libraryLayout ? libraryHeaderHeight : listPadding;
+    const int fittingRows = std::max (1, (parentHeight - 2 * edgeMargin - fixedHeight) / rowHeight);
+    shownRowCount = std::min (rowCount, fittingRows);
+    firstShownRow = juce::jlimit (0, rowCount - shownRowCount, firstShownRow);
+    const int height = fixedHeight + shownRowCount * rowHeight;
+
+    // The pointer's place on the panel, which scales with the editor.
+    const auto anchor = juce::Point<int> (
+        anchorParentSize.x > 0 ? anchorPoint.x * parentWidth / anchorParentSize.x : anchorPoint.x,
+        anchorParentSize.y > 0 ? anchorPoint.y * parentHeight / anchorParentSize.y : anchorPoint.y);
+    int x = keepInside (anchor.x - width / 2, width, parentWidth);
+    int y = keepInside (anchor.y + anchorGap, height, parentHeight);
+    if (libraryLayout)
+    {
+        x = (parentWidth - width) / 2;
+        y = (parentHeight - height) / 2;
+    }
+    panelBounds = { x, y, width, height };
+
+    placeButtons();
     repaint();
 }
 

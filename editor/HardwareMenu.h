@@ -30,6 +30,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** A new size of the editor: while shown, the overlay covers it again, laid out for that size. */
+    void parentSizeChanged() override;
 
     // Shows the items of `menu` (top level, IDs above 0) over the whole of `parent`. The list layout
     // hangs below `anchor` (parent pixels); the library layout centres itself and ignores it.
@@ -58,8 +60,13 @@ public:
     int firstShownRow = 0;       // row at the top of the scrolling part
     float wheelRemainder = 0.0f; // fraction of a row that the wheel has turned
 
+    juce::Point<int> anchorPoint;      // the list's anchor, in the parent's pixels when shown
+    juce::Point<int> anchorParentSize; // the parent's size then
+
 private:
     void deleteButtons();
+    /** Bounds, rows and buttons for the parent's current size; the scroll stays within range. */
+    void layOut();
     void placeButtons();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareMenu)

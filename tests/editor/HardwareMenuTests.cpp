@@ -199,6 +199,83 @@ TEST (HardwareMenu, WheelScrollsALongListThroughEveryItem)
 INSTANTIATE_TEST_SUITE_P (HardwareMenu, MenuLayout, ::testing::ValuesIn (layoutCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
+// Everything the layout decides: the overlay, the panel and each button's place and visibility.
+struct MenuLayoutRecord
+{
+    IntRect overlay, panel;
+    std::vector<std::pair<IntRect, bool>> buttons;
+    int firstShownRow;
+
+    bool operator== (const MenuLayoutRecord& other) const
+    {
+        return overlay == other.overlay && panel == other.panel && buttons == other.buttons
+               && firstShownRow == other.firstShownRow;
+    }
+};
+
+void PrintTo (const MenuLayoutRecord& r, std::ostream* os)
+{
+    *os << "overlay " << r.overlay.toString() << ", panel " << r.panel.toString() << ", first row "
+        << r.firstShownRow;
+}
+
+MenuLayoutRecord layoutOf (const HardwareMenu& overlay)
+{
+    MenuLayoutRecord r { overlay.getBounds(), overlay.panelBounds, {}, overlay.firstShownRow };
+    for (auto* button : overlay.buttons)
+        r.buttons.emplace_back (button->getBounds(), button->isVisible());
+    return r;
+}
+
+// A new size while the overlay is shown: it covers the whole editor again, laid out as a menu
+// shown at that size would be (the list's anchor scaled with the editor), and a scrolled list
+// keeps its place within range.
+TEST (HardwareMenu, FollowsANewSizeOfTheEditor)
+{
+    struct ResizeCase
+    {
+        const char* name;
+        int items;
+        bool library;
+        juce::Point<int> from, to;
+        juce::Point<int> anchor, anchorAtNewSize;
+        int scrolledRows;
+        int firstRowAfter;
+    };
+    const ResizeCase cases[] = {
+        { "library shrunk", 27, true, { 1320, 888 }, { 880, 592 }, {}, {}, 0, 0 },
+        { "library grown", 27, true, { 880, 592 }, { 1760, 1184 }, {}, {}, 0, 0 },
+        { "long library shrunk", 107, true, { 1320, 888 }, { 880, 592 }, {}, {}, 21, 21 },
+        { "long library at its end, grown", 107, true, { 880, 592 }, { 1320, 888 }, {}, {}, 33, 21 },
+        { "long library grown until it fits", 107, true, { 880, 592 }, { 2200, 1480 }, {}, {}, 33, 0 },
+        { "list near a corner, shrunk", 3, false, { 1320, 888 }, { 880, 592 }, { 1300, 850 }, { 866, 566 }, 0, 0 },
+        { "long list grown", 40, false, { 880, 592 }, { 2200, 1480 }, { 440, 300 }, { 1100, 750 }, 9, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        MenuFixture f (c.from.x, c.from.y);
+        f.show (menuWithItems (c.items), c.anchor, c.library);
+        f.overlay.scrollRows (c.scrolledRows);
+        f.parent.setSize (c.to.x, c.to.y);
+
+        MenuFixture fresh (c.to.x, c.to.y);
+        fresh.show (menuWithItems (c.items), c.anchorAtNewSize, c.library);
+        fresh.overlay.scrollRows (c.firstRowAfter);
+        EXPECT_EQ (layoutOf (f.overlay), layoutOf (fresh.overlay)) << c.name;
+        EXPECT_EQ (f.overlay.getBounds(), f.parent.getLocalBounds()) << c.name;
+        EXPECT_EQ (f.overlay.firstShownRow, c.firstRowAfter) << c.name;
+        EXPECT_TRUE (f.overlay.isVisible()) << c.name;
+    }
+
+    // Closed, it stays as it was; the next show lays it out afresh.
+    MenuFixture f (1320, 888);
+    f.show (menuWithItems (27), {}, true);
+    f.overlay.setVisible (false);
+    f.parent.setSize (880, 592);
+    EXPECT_EQ (f.overlay.getBounds(), IntRect (0, 0, 1320, 888));
+    EXPECT_FALSE (f.overlay.isVisible());
+}
+
 TEST (HardwareMenu, StartsAsAnEmptyHiddenComponent)
 {
     HardwareMenu overlay;

@@ -552,6 +552,50 @@ TEST_F (HostEditorWindow, EscapeDropsACarriedCable)
     EXPECT_TRUE (eventually ([&] { return patch->getValue() > 0.0f; }));
 }
 
+// The preset library open while the host gives the view a new size: it is laid out again for that
+// size and still covers all of it.
+TEST_F (HostEditorWindow, PresetLibraryFollowsANewSize)
+{
+    auto* bypass = parameterNamed (*plugin.instance, "Bypass");
+    auto* character = parameterNamed (*plugin.instance, "Distortion character");
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_NE (character, nullptr);
+    const juce::Point<float> presetName { 1100.0f, 139.4f };
+    const juce::Point<float> bypassButton { 1840.0f, 210.0f };
+    const auto resize = [this] (int width, int height)
+    {
+        editor->setSize (width, height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        return editor->getWidth() == width;
+    };
+    const auto click = [this] (juce::Point<int> where)
+    {
+        pointer.moveTo (where);
+        pointer.button (true);
+        pointer.button (false);
+    };
+
+    // Opened at 1320 x 888 and shrunk: the last item, "Fuzz Drive", sits where the library lays it
+    // out for 880 x 592 (centred, 27 items, rows of 24 pixels in two columns of 288), not below
+    // the window's edge.
+    ASSERT_TRUE (resize (1320, 888));
+    click (onScreen (*editor, presetName));
+    ASSERT_TRUE (resize (880, 592));
+    click (editor->getScreenPosition() + juce::Point<int> (140 + 12 + 288 + 141, 96 + 100 + 11 * 24 + 10));
+    EXPECT_TRUE (eventually ([&] { return character->getValue() > 0.99f; })) << character->getValue();
+
+    // Opened at 880 x 592 and grown: a press on the BYPASS button, beyond the old size, only closes
+    // the library; the next one reaches the button.
+    const float bypassBefore = bypass->getValue();
+    click (onScreen (*editor, presetName));
+    ASSERT_TRUE (resize (1760, 1184));
+    click (onScreen (*editor, bypassButton));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (bypass->getValue(), bypassBefore) << "the press went through the open library";
+    click (onScreen (*editor, bypassButton));
+    EXPECT_TRUE (eventually ([&] { return std::abs (bypass->getValue() - bypassBefore) > 0.5f; }));
+}
+
 namespace
 {
 // A host must survive the X errors that window teardown can raise.
