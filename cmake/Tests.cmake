@@ -36,4 +36,18 @@ add_test(NAME StateFuzzTarget.Replay
 set_tests_properties(StateFuzzTarget.WriteSeeds PROPERTIES FIXTURES_SETUP fuzzSeeds)
 set_tests_properties(StateFuzzTarget.Replay PROPERTIES FIXTURES_REQUIRED fuzzSeeds)
 
+# The editor in real windows, with JUCE's message loop running on the main thread as in a host
+# and the tests on a thread of their own; under a virtual X server.
+find_package(X11 REQUIRED)
+file(GLOB MIRELUNE_DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/desktop/*.cpp")
+add_executable(MireluneDesktopTests ${MIRELUNE_DESKTOP_TEST_SOURCES})
+mirelune_use_plugin_code(MireluneDesktopTests)
+target_link_libraries(MireluneDesktopTests PRIVATE GTest::gtest X11::X11 X11::Xtst)
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+    add_test(NAME DesktopTests.EditorWindows
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 2400x1600x24" $<TARGET_FILE:MireluneDesktopTests>)
+    set_tests_properties(DesktopTests.EditorWindows PROPERTIES TIMEOUT 300 RESOURCE_LOCK xserver)
+endif()
+
 include(cmake/HostHarness.cmake)

@@ -3,6 +3,7 @@
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorTestSupport.h"
 #include "helpers/RenameFault.h"
+#include "helpers/ScopedVariable.h"
 #include "platform/ApplicationData.h"
 #include "processor/FactoryPrograms.h"
 
@@ -56,31 +57,6 @@ TEST (PresetNames, NameIsTheFileNameWithoutItsExtension)
 
 namespace
 {
-// Sets an environment variable for the test's lifetime.
-struct ScopedVariable
-{
-    ScopedVariable (const char* variableName, const juce::String& value) : name (variableName)
-    {
-        const char* old = std::getenv (name);
-        hadPrevious = old != nullptr;
-        if (hadPrevious)
-            previous = old;
-        setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedVariable()
-    {
-        if (hadPrevious)
-            setenv (name, previous.toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    juce::String previous;
-    bool hadPrevious = false;
-};
-
 struct MenuItem
 {
     int id;

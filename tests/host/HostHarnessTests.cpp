@@ -5,10 +5,9 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include "desktop/ScreenInput.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -358,52 +357,6 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
     return nullptr;
 }
 
-// A real pointer on the X server (the XTEST extension), at screen pixels.
-struct ScreenPointer
-{
-    ScreenPointer() : display (XOpenDisplay (nullptr)) {}
-    ~ScreenPointer()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool available() const
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
-    }
-
-    void moveTo (juce::Point<int> p)
-    {
-        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
-        settle();
-    }
-
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        settle();
-    }
-
-    // A key pressed and let go, without modifiers; it goes where the X server sends keys.
-    void key (KeySym symbol)
-    {
-        const auto code = XKeysymToKeycode (display, symbol);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        settle();
-    }
-
-    void settle()
-    {
-        XFlush (display);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    }
-
-    Display* display;
-};
-
 // Runs the message loop until the condition holds or two seconds have passed; a loaded machine
 // can take a while to deliver the pointer's events and the parameter changes they make.
 bool eventually (const std::function<bool()>& condition)
@@ -467,7 +420,7 @@ protected:
         pointer.button (false);
     }
 
-    ScreenPointer pointer;
+    ScreenInput pointer { [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); } };
     LoadedPlugin plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
@@ -517,22 +470,10 @@ TEST_F (HostEditorWindow, ControlsAnswerARealPointer)
     // For looking at: the window as the X server shows it.
     if (const auto path = juce::SystemStats::getEnvironmentVariable ("MIRELUNE_WINDOW_PNG", {}); path.isNotEmpty())
     {
-        const auto bounds = editor->getScreenBounds();
-        if (auto* shot = XGetImage (pointer.display, DefaultRootWindow (pointer.display), bounds.getX(), bounds.getY(),
-                                    static_cast<unsigned> (bounds.getWidth()),
-                                    static_cast<unsigned> (bounds.getHeight()), AllPlanes, ZPixmap))
-        {
-            juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
-            for (int y = 0; y < bounds.getHeight(); ++y)
-                for (int x = 0; x < bounds.getWidth(); ++x)
-                    image.setPixelAt (x, y,
-                                      juce::Colour (static_cast<juce::uint32> (XGetPixel (shot, x, y)) | 0xff000000u));
-            XDestroyImage (shot);
-            juce::FileOutputStream stream (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-            stream.setPosition (0);
-            stream.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, stream);
-        }
+        juce::FileOutputStream stream (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        stream.setPosition (0);
+        stream.truncate();
+        juce::PNGImageFormat().writeImageToStream (pointer.capture (editor->getScreenBounds()), stream);
     }
 }
 

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <thread>
+
+namespace
+{
+// A program with windows must survive the X errors that window teardown can raise.
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+// The tests run on a thread of their own; the main thread runs the message loop until they end.
+int main (int argc, char** argv)
+{
+    XSetErrorHandler (ignoreXError);
+    juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 1;
+    std::thread tests (
+        [&result]
+        {
+            result = RUN_ALL_TESTS();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    tests.join();
+    return result;
+}
