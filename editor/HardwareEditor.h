@@ -339,9 +339,13 @@ public:
     struct WindowKeyListener : juce::KeyListener
     {
         explicit WindowKeyListener (HardwareEditor& e) : editor (e) {}
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.keyPressed (key); }
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.windowKeyPressed (key); }
         HardwareEditor& editor;
     };
+    /** A key that reached the window the editor sits in. A plain Escape closes the menu, drops a
+        carried cable and ends held controls, and is taken only when it did one of those; every
+        other key, and an Escape with nothing to cancel, goes on to the host. */
+    bool windowKeyPressed (const juce::KeyPress& key);
     WindowKeyListener windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow; // the component windowKeys listens to
 

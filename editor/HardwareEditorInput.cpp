@@ -178,15 +178,34 @@ void HardwareEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::
 
 bool HardwareEditor::keyPressed (const juce::KeyPress& key)
 {
-    const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || modifiers.isShiftDown() || modifiers.isCtrlDown()
-        || modifiers.isAltDown())
+    if (! HardwareMenu::isPlainEscape (key))
         return false;
 
     // A plain Escape drops any carried cable and ends every held control.
     dropCarriedCable();
     endActiveGestures();
     repaint();
+    return true;
+}
+
+bool HardwareEditor::windowKeyPressed (const juce::KeyPress& key)
+{
+    if (! HardwareMenu::isPlainEscape (key))
+        return false;
+
+    const bool menuShown = menu.isVisible();
+    const bool cableCarried =
+        cableDragSource >= 0 || liftedCableSource >= 0 || liftedCableDestination >= 0 || pendingInputJack >= 0;
+    const bool controlHeld = activeMixSlider >= 0 || activeValueDisplay >= 0 || activeDial >= 0 || activeFilterHandle >= 0;
+
+    // With nothing to cancel the key is the host's: its window may close on it.
+    if (! menuShown && ! cableCarried && ! controlHeld)
+        return false;
+
+    if (menuShown)
+        menu.keyPressed (key);
+    if (cableCarried || controlHeld)
+        keyPressed (key);
     return true;
 }
 

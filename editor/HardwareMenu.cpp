@@ -220,16 +220,19 @@ void HardwareMenu::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
     scrollRows (rows);
 }
 
-bool HardwareMenu::keyPressed (const juce::KeyPress& key)
+bool HardwareMenu::isPlainEscape (const juce::KeyPress& key) noexcept
 {
     const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown()
-        && ! modifiers.isAltDown())
-    {
-        setVisible (false);
-        return true;
-    }
-    return false;
+    return key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown()
+           && ! modifiers.isAltDown();
+}
+
+bool HardwareMenu::keyPressed (const juce::KeyPress& key)
+{
+    if (! isPlainEscape (key))
+        return false;
+    setVisible (false);
+    return true;
 }
 
 void HardwareMenu::paint (juce::Graphics& g)

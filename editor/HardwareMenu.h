@@ -45,6 +45,9 @@ public:
     // Moves the rows in view by a number of rows (positive: towards the end), within the list.
     void scrollRows (int rows);
 
+    /** Escape with none of Shift, Ctrl and Alt: the key that closes a menu and cancels a drag. */
+    static bool isPlainEscape (const juce::KeyPress& key) noexcept;
+
     // Text prefix of a ticked item.
     static const juce::String tickPrefix;
 

@@ -103,6 +103,54 @@ const juce::Point<float> mixDial { (4.6f + 8.7f) * 126.43678f, 740.0f + 4.88f * 
 const juce::Point<float> presetName { 1100.0f, 139.4f };
 } // namespace
 
+// An Escape with nothing to cancel is the host's: its window closes with the editor in it.
+TEST_F (EditorInAHostWindow, EscapeWithNothingToCancelReachesTheHost)
+{
+    screen.key (XK_Escape);
+    EXPECT_TRUE (eventually ([this] { return window->closedByEscape; }));
+    EXPECT_FALSE (windowOpen());
+}
+
+// An Escape that cancels something stays with the editor, and the host's window stays open.
+TEST_F (EditorInAHostWindow, EscapeThatCancelsSomethingStaysWithTheEditor)
+{
+    // A cable carried part of the way from the reverb's output to the doubler's input.
+    screen.moveTo (onScreen (reverbOutput));
+    screen.button (true);
+    for (int step = 1; step <= 3; ++step)
+        screen.moveTo (onScreen (reverbOutput + (doublingInput - reverbOutput) * static_cast<float> (step) / 6.0f));
+    ASSERT_TRUE (eventually ([this] { return editor->cableDragSource >= 0; }));
+    screen.key (XK_Escape);
+    EXPECT_TRUE (eventually ([this] { return editor->cableDragSource < 0; }));
+    screen.moveTo (onScreen (doublingInput));
+    screen.button (false);
+    pause (200);
+    EXPECT_EQ (plain ("patch"), 0.0f) << "the dropped cable was plugged in";
+    EXPECT_TRUE (windowOpen());
+
+    // A dial held: its gesture ends.
+    screen.moveTo (onScreen (mixDial));
+    screen.button (true);
+    ASSERT_TRUE (eventually ([this] { return editor->activeDial >= 0; }));
+    screen.key (XK_Escape);
+    EXPECT_TRUE (eventually ([this] { return editor->activeDial < 0; }));
+    screen.button (false);
+    EXPECT_TRUE (windowOpen());
+
+    // The preset library open: it closes.
+    click (presetName);
+    ASSERT_TRUE (eventually ([this] { return editor->menu.isVisible(); }));
+    screen.moveTo (onScreen ({ 200.0f, 1400.0f }));
+    screen.key (XK_Escape);
+    EXPECT_TRUE (eventually ([this] { return ! editor->menu.isVisible(); }));
+    pause (200);
+    EXPECT_TRUE (windowOpen());
+
+    // Now there is nothing left to cancel.
+    screen.key (XK_Escape);
+    EXPECT_TRUE (eventually ([this] { return window->closedByEscape; }));
+}
+
 // Where no dialog program is installed JUCE shows its own dialog, which returns a name of spaces
 // as typed: nothing is saved and the panel says why.
 TEST_F (EditorInAHostWindow, JuceDialogWithANameOfSpacesSavesNothing)

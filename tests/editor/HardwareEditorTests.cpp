@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -517,6 +518,76 @@ TEST_F (EditorFixture, PlainEscapeDropsCablesAndHeldControls)
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('x')));
+}
+
+// In a host's window the editor hears keys through a listener on the window's own component.
+// It takes an Escape only when there is something to cancel; anything else goes on to the host.
+TEST_F (EditorFixture, WindowTakesEscapeOnlyWhenItCancelsSomething)
+{
+    juce::Component hostWindow;
+    hostWindow.addAndMakeVisible (*editor);
+    ASSERT_EQ (editor->keyWindow.getComponent(), &hostWindow);
+
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+    const juce::KeyPress shiftEscape (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
+    struct KeyCase
+    {
+        const char* name;
+        std::function<void()> start;
+        juce::KeyPress key;
+        bool taken;
+        std::function<bool()> cancelled;
+        int gesturesEnded = 0;
+    };
+    const KeyCase cases[] = {
+        { "nothing going on", [] {}, escape, false, [] { return true; } },
+        { "a letter, a cable carried", [this] { editor->cableDragSource = 2; }, juce::KeyPress ('x'), false,
+          [this] { return editor->cableDragSource == 2; } },
+        { "Shift, a cable carried", [this] { editor->cableDragSource = 2; }, shiftEscape, false,
+          [this] { return editor->cableDragSource == 2; } },
+        { "a cable carried", [this] { editor->cableDragSource = 2; }, escape, true,
+          [this] { return editor->cableDragSource == -1; } },
+        { "a cable pulled from an input",
+          [this]
+          {
+              editor->pendingInputJack = 3;
+              editor->liftedCableSource = 2;
+              editor->liftedCableDestination = 3;
+          },
+          escape, true, [this] { return editor->pendingInputJack == -1 && editor->liftedCableSource == -1; } },
+        { "a dial held",
+          [this]
+          {
+              editor->activeDial = 0;
+              editor->activeDialParameterId = "mix";
+              parameter ("mix").beginChangeGesture();
+          },
+          escape, true, [this] { return editor->activeDial == -1; }, 1 },
+        { "a mix slider held",
+          [this]
+          {
+              editor->activeMixSlider = 1;
+              parameter ("amount1").beginChangeGesture();
+          },
+          escape, true, [this] { return editor->activeMixSlider == -1; }, 1 },
+        { "the library open", [this] { editor->showPresetMenu(); }, escape, true,
+          [this] { return ! editor->menu.isVisible(); } },
+    };
+    for (const auto& c : cases)
+    {
+        GestureCounter gestures (processor);
+        c.start();
+        EXPECT_EQ (editor->windowKeys.keyPressed (c.key, &hostWindow), c.taken) << c.name;
+        EXPECT_TRUE (c.cancelled()) << c.name;
+        EXPECT_EQ (gestures.totalEnds(), c.gesturesEnded) << c.name;
+        editor->keyPressed (escape);
+        editor->activeDialParameterId = {};
+        editor->menu.setVisible (false);
+    }
+
+    // The editor's own handler still takes every plain Escape.
+    EXPECT_TRUE (editor->keyPressed (escape));
+    hostWindow.removeChildComponent (editor.get());
 }
 
 //==============================================================================
