@@ -1,10 +1,7 @@
 #include "platform/ApplicationData.h"
 
 #if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <shlobj.h> // after windows.h, which it needs
 #endif

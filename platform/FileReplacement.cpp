@@ -1,10 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,7 @@
 #include "platform/RegularFile.h"
 
 #if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 #else
 #include <sys/stat.h>
 #endif

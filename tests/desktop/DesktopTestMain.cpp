@@ -1,20 +1,14 @@
+#include "desktop/ScreenInput.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-
 #include <thread>
-
-namespace
-{
-// A program with windows must survive the X errors that window teardown can raise.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-} // namespace
 
 // The tests run on a thread of their own; the main thread runs the message loop until they end.
 int main (int argc, char** argv)
 {
-    XSetErrorHandler (ignoreXError);
+    ScreenInput::tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
 

@@ -6,6 +6,13 @@
 
 #include <utility>
 
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+void ScreenInput::tolerateXErrors() { XSetErrorHandler (ignoreXError); }
+
 ScreenInput::ScreenInput (std::function<void()> settleAfterEvent) :
     display (XOpenDisplay (nullptr)), settle (std::move (settleAfterEvent))
 {

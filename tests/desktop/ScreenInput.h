@@ -25,6 +25,10 @@ public:
     /** A key pressed and let go, with a modifier key held around it if one is given; it goes where
         the X server sends keys. */
     void key (KeySymbol symbol, KeySymbol modifier = 0);
+    /** A program with windows must survive the X errors that window teardown can raise: call this
+        before JUCE opens its own connection. */
+    static void tolerateXErrors();
+
     /** The screen's pixels in an area, as the X server shows them. */
     juce::Image capture (juce::Rectangle<int> area) const;
 

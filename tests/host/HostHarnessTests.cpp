@@ -7,7 +7,6 @@
 
 #include "desktop/ScreenInput.h"
 
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -405,7 +404,7 @@ protected:
     }
 
     // A cable carried from the reverb's output to the doubler's input, with a key pressed on the way.
-    void carryReverbToDoubler (KeySym keyOnTheWay = NoSymbol)
+    void carryReverbToDoubler (ScreenInput::KeySymbol keyOnTheWay = 0)
     {
         const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
         const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
@@ -414,7 +413,7 @@ protected:
         for (int step = 1; step <= 6; ++step)
         {
             pointer.moveTo (reverbOutput + (doublingInput - reverbOutput) * step / 6);
-            if (step == 3 && keyOnTheWay != NoSymbol)
+            if (step == 3 && keyOnTheWay != 0)
                 pointer.key (keyOnTheWay);
         }
         pointer.button (false);
@@ -537,15 +536,9 @@ TEST_F (HostEditorWindow, PresetLibraryFollowsANewSize)
     EXPECT_TRUE (eventually ([&] { return std::abs (bypass->getValue() - bypassBefore) > 0.5f; }));
 }
 
-namespace
-{
-// A host must survive the X errors that window teardown can raise.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-} // namespace
-
 int main (int argc, char** argv)
 {
-    XSetErrorHandler (ignoreXError);
+    ScreenInput::tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
