@@ -356,11 +356,11 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instan
     return nullptr;
 }
 
-// Runs the message loop until the condition holds or two seconds have passed; a loaded machine
+// Runs the message loop until the condition holds or five seconds have passed; a loaded machine
 // can take a while to deliver the pointer's events and the parameter changes they make.
 bool eventually (const std::function<bool()>& condition)
 {
-    for (int waited = 0; waited < 2000 && ! condition(); waited += 20)
+    for (int waited = 0; waited < 5000 && ! condition(); waited += 20)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     return condition();
 }
@@ -403,6 +403,15 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
+    // Gives the view a new size; the plug-in's view follows at once (onSize), its window as soon
+    // as the X server has it.
+    bool resize (int width, int height)
+    {
+        editor->setSize (width, height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        return editor->getWidth() == width;
+    }
+
     // A cable carried from the reverb's output to the doubler's input, with a key pressed on the way.
     void carryReverbToDoubler (ScreenInput::KeySymbol keyOnTheWay = 0)
     {
@@ -435,9 +444,7 @@ TEST_F (HostEditorWindow, ControlsAnswerARealPointer)
 
     for (const auto size : { juce::Point<int> (1320, 888), juce::Point<int> (1760, 1184), juce::Point<int> (880, 592) })
     {
-        editor->setSize (size.x, size.y);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        ASSERT_EQ (editor->getWidth(), size.x);
+        ASSERT_TRUE (resize (size.x, size.y));
 
         // The BYPASS button toggles.
         const float before = bypass->getValue();
@@ -502,12 +509,6 @@ TEST_F (HostEditorWindow, PresetLibraryFollowsANewSize)
     ASSERT_NE (character, nullptr);
     const juce::Point<float> presetName { 1100.0f, 139.4f };
     const juce::Point<float> bypassButton { 1840.0f, 210.0f };
-    const auto resize = [this] (int width, int height)
-    {
-        editor->setSize (width, height);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        return editor->getWidth() == width;
-    };
     const auto click = [this] (juce::Point<int> where)
     {
         pointer.moveTo (where);
