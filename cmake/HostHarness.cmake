@@ -5,7 +5,8 @@ target_sources(MireluneHostHarness PRIVATE
     "${PROJECT_SOURCE_DIR}/tests/desktop/ScreenInput.cpp")
 # The factory test reads the module's class descriptions through the VST3 interfaces JUCE bundles.
 target_include_directories(MireluneHostHarness SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
-target_include_directories(MireluneHostHarness PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+# The panel's geometry is a plain header; the tests' helpers live under tests/.
+target_include_directories(MireluneHostHarness PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
 set(MIRELUNE_BUNDLE_PATH "${CMAKE_BINARY_DIR}/Mirelune_artefacts/$<CONFIG>/VST3/Mirelune.vst3")
 target_compile_definitions(MireluneHostHarness PRIVATE
     JUCE_PLUGINHOST_VST3=1

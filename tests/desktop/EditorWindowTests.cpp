@@ -1,6 +1,7 @@
 // The editor in a real window on the X server, inside a window of a stand-in host that closes on
 // Escape, reached by a real pointer and keyboard.
 #include "desktop/MessageThread.h"
+#include "desktop/PanelPoints.h"
 #include "desktop/ScreenInput.h"
 #include "editor/HardwareEditor.h"
 #include "helpers/ScopedVariable.h"
@@ -97,10 +98,10 @@ struct EditorInAHostWindow : ::testing::Test
     std::unique_ptr<HostWindow> window;
 };
 
-const juce::Point<float> reverbOutput { 1457.816f, 1051.0344f };
-const juce::Point<float> doublingInput { 1698.046f, 1183.7931f };
-const juce::Point<float> mixDial { (4.6f + 8.7f) * 126.43678f, 740.0f + 4.88f * 126.43678f };
-const juce::Point<float> presetName { 1100.0f, 139.4f };
+const auto reverbOutput = panelPoints::jack (2, true);
+const auto doublingInput = panelPoints::jack (5, false);
+const auto mixDial = panelPoints::dial ("mix");
+const auto presetName = panelPoints::centreOf (panel::presetNameButton);
 } // namespace
 
 // An Escape with nothing to cancel is the host's: its window closes with the editor in it.

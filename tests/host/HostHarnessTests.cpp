@@ -5,6 +5,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include "desktop/PanelPoints.h"
 #include "desktop/ScreenInput.h"
 
 #include <dlfcn.h>
@@ -403,8 +404,8 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
-    // Gives the view a new size; the plug-in's view follows at once (onSize), its window as soon
-    // as the X server has it.
+    // Gives the view a new size, which the plug-in's view takes at once (onSize), and lets the
+    // window settle.
     bool resize (int width, int height)
     {
         editor->setSize (width, height);
@@ -415,8 +416,8 @@ protected:
     // A cable carried from the reverb's output to the doubler's input, with a key pressed on the way.
     void carryReverbToDoubler (ScreenInput::KeySymbol keyOnTheWay = 0)
     {
-        const auto reverbOutput = onScreen (*editor, { 1457.816f, 1051.0344f });
-        const auto doublingInput = onScreen (*editor, { 1698.046f, 1183.7931f });
+        const auto reverbOutput = onScreen (*editor, panelPoints::jack (2, true));
+        const auto doublingInput = onScreen (*editor, panelPoints::jack (5, false));
         pointer.moveTo (reverbOutput);
         pointer.button (true);
         for (int step = 1; step <= 6; ++step)
@@ -448,7 +449,7 @@ TEST_F (HostEditorWindow, ControlsAnswerARealPointer)
 
         // The BYPASS button toggles.
         const float before = bypass->getValue();
-        pointer.moveTo (onScreen (*editor, { 1840.0f, 210.0f }));
+        pointer.moveTo (onScreen (*editor, panelPoints::centreOf (panel::bypassButton)));
         pointer.button (true);
         pointer.button (false);
         EXPECT_TRUE (eventually ([&] { return std::abs (bypass->getValue() - before) > 0.5f; })) << size.toString();
@@ -456,7 +457,7 @@ TEST_F (HostEditorWindow, ControlsAnswerARealPointer)
         // The mix dial turns with a drag upwards: 150 screen pixels for the whole range.
         mix->setValueNotifyingHost (0.0f);
         ASSERT_TRUE (eventually ([&] { return mix->getValue() < 0.01f; }));
-        const auto dial = onScreen (*editor, { (4.6f + 8.7f) * 126.43678f, 740.0f + 4.88f * 126.43678f });
+        const auto dial = onScreen (*editor, panelPoints::dial ("mix"));
         pointer.moveTo (dial);
         pointer.button (true);
         for (int step = 1; step <= 5; ++step)
@@ -507,8 +508,8 @@ TEST_F (HostEditorWindow, PresetLibraryFollowsANewSize)
     auto* character = parameterNamed (*plugin.instance, "Distortion character");
     ASSERT_NE (bypass, nullptr);
     ASSERT_NE (character, nullptr);
-    const juce::Point<float> presetName { 1100.0f, 139.4f };
-    const juce::Point<float> bypassButton { 1840.0f, 210.0f };
+    const auto presetName = panelPoints::centreOf (panel::presetNameButton);
+    const auto bypassButton = panelPoints::centreOf (panel::bypassButton);
     const auto click = [this] (juce::Point<int> where)
     {
         pointer.moveTo (where);
